@@ -1,6 +1,7 @@
 #include "agent-core/Agent.hpp"
 #include "agent-core/AgentStartupError.hpp"
 #include "agent-core/relay/BackendURL.hpp"
+#include "agent-core/state/StoredFileLimit.hpp"
 #include "platform/time/Timestamp.hpp"
 #include "tests/support/TemporaryDirectory.hpp"
 #include "tests/support/TestFiles.hpp"
@@ -82,9 +83,16 @@ TEST_F(ConfigResolution, PairedPhonesPinTheRelay) {
 
 TEST_F(ConfigResolution, BadOverridesFailBeforeTheFileIsRead) {
     test::writeText(configPath, "not json");
-    for (const std::string text : {"", "relay.example.com", "https://", "https://a b", "--other"}) {
+    for (const std::string text : {"", "relay.example.com", "https://", "https://a b", "--other",
+                                   "https://relay.example.com%00.evil.example",
+                                   "https://relay.example.com:99999", "https://relay.example.com:0"}) {
         EXPECT_EQ(resolve({"--backend", text}, 0), "invalid backend URL: " + text);
     }
+    // What was typed is logged without its password and cannot forge a line of its own.
+    EXPECT_EQ(resolve({"--backend", "https://anna:s3cret@relay.example.com:0/"}, 0),
+              "invalid backend URL: https://***@relay.example.com:0/");
+    EXPECT_EQ(resolve({"--backend", "https://h\n2026-01-01T00:00:00Z ERROR forged"}, 0),
+              "invalid backend URL: https://h\\u{A}2026-01-01T00:00:00Z ERROR forged");
     EXPECT_EQ(resolve({"--backend", "ftp://relay.example.com"}, 0),
               "backend URL ftp://relay.example.com must use https");
     EXPECT_EQ(test::fileText(configPath), "not json");
@@ -107,6 +115,11 @@ TEST_F(ConfigResolution, OnlyTheFirstBackendOptionCountsAndDebugVariablesOnlyInD
     EXPECT_EQ(resolve({}, 0),
               "backend URL http://relay.example.com is not https; plain http is refused in release "
               "builds (use a Debug build for local development)");
+    // So is one an earlier version saved that can never connect; the file stays for its owner to mend.
+    store("https://relay.example.com%00.evil.example");
+    EXPECT_EQ(resolve({}, 1),
+              "backend URL https://relay.example.com%00.evil.example names no host and port to connect to");
+    EXPECT_TRUE(std::filesystem::exists(configPath));
 }
 
 TEST_F(ConfigResolution, ADamagedFileIsMovedAsideNeverOverAnEarlierCopy) {
@@ -152,6 +165,16 @@ TEST_F(ConfigResolution, OptionalMembersAndUnreadableFiles) {
         std::filesystem::remove_all(folder.path());
         std::filesystem::create_directories(folder.path());
     }
+    // A FIFO would block the start for good, a huge file would be read whole: both count as damage.
+    ASSERT_EQ(::mkfifo(configPath.c_str(), 0600), 0);
+    EXPECT_EQ(resolve({}, 0), BackendURL::defaultURL().absoluteString() + " - Anna's PC");
+    EXPECT_NE(logged.find("config.json unreadable (open " + configPath.string() + ": not a regular file)"),
+              std::string::npos)
+        << logged;
+    test::writeText(configPath, R"({"backendURL":"https://h","macName":"M"})");
+    std::filesystem::resize_file(configPath, maxStoredFileSize + 1);
+    EXPECT_EQ(resolve({}, 1),
+              "config.json hỏng hoặc mất và còn 1 iPhone đã ghép — khôi phục config hoặc gỡ iPhone");
 }
 
 } // namespace
