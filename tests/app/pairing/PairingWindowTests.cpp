@@ -1,7 +1,10 @@
 #include "app/pairing/ApproveSheet.hpp"
 #include "app/pairing/PairingWindow.hpp"
+#include "app/pairing/QRPanel.hpp"
+#include "app/runtime/Translations.hpp"
 #include "app/runtime/UiText.hpp"
 #include "app/ui/ElidingLabel.hpp"
+#include "app/ui/SelectableLine.hpp"
 #include "tests/app-support/AppStateForViews.hpp"
 #include "tests/app-support/QtLoop.hpp"
 #include "tests/app-support/ScriptedPairingService.hpp"
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -33,15 +37,24 @@ PendingPairingInfo waiting(std::string name) {
 class PairingWindowTest : public testing::Test {
 protected:
     PairingWindowTest() {
-        // The window is opened on the state's live connection, as the agent client's would be.
         views.agentHolds({}, std::nullopt);
+        newWindow();
+    }
+
+    // A window not yet shown, over a new service that `prepare` may set. The agent's window is opened on
+    // the state's live connection, as the agent client's would be.
+    void newWindow(const std::function<void(test::ScriptedPairingService&)>& prepare = {}) {
+        service = std::make_shared<test::ScriptedPairingService>();
         service->window = app::AgentClient::PairingWindow{
             "kestrava://pair?v=1&d=dev-1", wallClockNow() + 300s, views.client->liveConnection()};
+        if (prepare) {
+            prepare(*service);
+        }
         window = std::make_unique<app::PairingWindow>(views.state, service);
     }
 
-    // What the window shows: the screen's name, its title or heading, the restart button's text (empty when
-    // none), the footer button's text (empty when none).
+    // What the window shows: the screen's name, its title (the text of the opening screen), the restart
+    // button's text (empty when none), the footer button's text (empty when none).
     struct Shown {
         QString screen;
         QString title;
@@ -76,6 +89,9 @@ protected:
         if (auto* title = visible<QLabel>("outcomeTitle")) {
             now.title = title->text();
         }
+        if (auto* opening = visible<QWidget>("openingScreen")) {
+            now.title = opening->findChild<QLabel*>()->text();
+        }
         if (auto* again = visible<QPushButton>("again")) {
             now.again = again->text();
         }
@@ -92,9 +108,17 @@ protected:
     }
 
     test::AppStateForViews views;
-    std::shared_ptr<test::ScriptedPairingService> service = std::make_shared<test::ScriptedPairingService>();
+    std::shared_ptr<test::ScriptedPairingService> service;
     std::unique_ptr<app::PairingWindow> window;
 };
+
+std::vector<PhoneInfo> phones(int count) {
+    std::vector<PhoneInfo> all;
+    for (int n = 1; n <= count; ++n) {
+        all.push_back(phone(n));
+    }
+    return all;
+}
 
 // The screens of one pairing, from the QR code to each way it ends, with the buttons each offers.
 TEST_F(PairingWindowTest, EachPhaseHasItsScreenAndButtons) {
@@ -102,28 +126,24 @@ TEST_F(PairingWindowTest, EachPhaseHasItsScreenAndButtons) {
     EXPECT_EQ(shown(), (Shown{"qrPanel", {}, {}, uiText("Hủy")}));
     EXPECT_TRUE(visible<QLabel>("countdown")->text().startsWith(uiText("Mã hết hạn sau %1").arg("")));
 
-    // A phone asks: the card, without a footer; its name is plain text.
-    const QString hostile = QStringLiteral("<b>X</b><br><img src=x>");
-    views.agentHolds({}, waiting(hostile.toStdString()));
+    // A phone asks: the card, without a footer.
+    views.agentHolds({}, waiting("Lan"));
     EXPECT_EQ(shown(), (Shown{"approveSheet", {}, {}, {}}));
-    EXPECT_EQ(visible<app::ui::ElidingLabel>("requestLine")->fullText(),
-              uiText("“%1” muốn theo dõi và điều khiển Mac này.").arg(hostile));
     EXPECT_EQ(visible<QLabel>("code")->text(), QStringLiteral("123 456"));
 
     click("allow");
-    EXPECT_EQ(shown(), (Shown{"outcomeScreen", uiText("Đã ghép %1").arg(hostile), uiText("Ghép iPhone khác"),
+    EXPECT_EQ(shown(), (Shown{"outcomeScreen", uiText("Đã ghép %1").arg("Lan"), uiText("Ghép iPhone khác"),
                               uiText("Xong")}));
-    EXPECT_EQ(visible<QLabel>("outcomeTitle")->textFormat(), Qt::PlainText);
 
     // Five phones now: no way to pair another from here.
-    views.agentHolds({phone(1), phone(2), phone(3), phone(4), phone(5)}, std::nullopt);
+    views.agentHolds(phones(5), std::nullopt);
     EXPECT_EQ(shown().again, QString());
     click("footerButton");
     EXPECT_FALSE(window->isVisible());
 
     views.agentHolds({}, std::nullopt);
-    window = std::make_unique<app::PairingWindow>(views.state, service);
-    service->window = app::AgentClientError::unavailable();
+    newWindow(
+        [](test::ScriptedPairingService& service) { service.window = app::AgentClientError::unavailable(); });
     window->show();
     EXPECT_EQ(shown(), (Shown{"outcomeScreen", uiText("Không mở được phiên ghép"), uiText("Thử lại"),
                               uiText("Xong")}));
@@ -135,9 +155,169 @@ TEST_F(PairingWindowTest, EachPhaseHasItsScreenAndButtons) {
     EXPECT_EQ(shown(),
               (Shown{"outcomeScreen", uiText("Mã QR đã hết hạn"), uiText("Tạo mã mới"), uiText("Xong")}));
 
-    views.agentHolds({phone(1), phone(2), phone(3), phone(4), phone(5)}, std::nullopt);
+    views.agentHolds(phones(5), std::nullopt);
     click("again");
     EXPECT_EQ(shown(), (Shown{"outcomeScreen", uiText("Đã đủ 5 iPhone"), {}, uiText("Xong")}));
+}
+
+// The screens of an opening, of an answer in flight and of a decision lost, the last with "Thử lại" only
+// while fewer than 5 phones are paired.
+TEST_F(PairingWindowTest, TheOpeningTheAnswerInFlightAndALostDecision) {
+    const auto holdOpening = [](test::ScriptedPairingService& service) { service.holdOpening = true; };
+    const auto holdDecision = [](test::ScriptedPairingService& service) { service.holdDecision = true; };
+    const auto loseDecision = [](test::ScriptedPairingService& service) {
+        service.outcome = app::AgentClientError::timeout();
+    };
+    const QString lost = uiText("Không rõ kết quả — kiểm tra danh sách iPhone");
+    struct Row {
+        std::string what;
+        std::function<void(test::ScriptedPairingService&)> prepare;
+        bool answers;   // a phone asks and the user allows it
+        int phonesThen; // paired once the screen shows
+        Shown expected;
+    };
+    const std::vector<Row> table{
+        {"opening",
+         holdOpening,
+         false,
+         0,
+         {"openingScreen", uiText("Đang mở phiên ghép…"), {}, uiText("Hủy")}},
+        {"answer in flight", holdDecision, true, 0, {"approveSheet", {}, {}, {}}},
+        {"lost, 4 phones", loseDecision, true, 4, {"outcomeScreen", lost, uiText("Thử lại"), uiText("Xong")}},
+        {"lost, 5 phones", loseDecision, true, 5, {"outcomeScreen", lost, {}, uiText("Xong")}},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.what);
+        views.agentHolds({}, std::nullopt);
+        newWindow(row.prepare);
+        window->show();
+        shown();
+        if (row.answers) {
+            views.agentHolds({}, waiting("Lan"));
+            click("allow");
+            shown();
+        }
+        views.agentHolds(phones(row.phonesThen), std::nullopt);
+        EXPECT_EQ(shown(), row.expected);
+        if (row.expected.screen == "approveSheet") {
+            EXPECT_FALSE(visible<QPushButton>("allow")->isEnabled());
+            EXPECT_FALSE(visible<QPushButton>("deny")->isEnabled());
+        } else if (row.expected.title == lost) {
+            EXPECT_EQ(
+                visible<QLabel>("outcomeDetail")->text(),
+                uiText("Agent không trả lời kịp. Nếu iPhone đã có trong danh sách thì việc ghép đã xong."));
+        }
+    }
+}
+
+// The agent closes its pairing window when monitoring pauses, by the status's flag or its link's state,
+// and when the connection that opened it ends: the QR code then shows as run out. Other changes keep it.
+TEST_F(PairingWindowTest, AQRCodeWhoseWindowTheAgentClosedRunsOut) {
+    const Shown runOut{"outcomeScreen", uiText("Mã QR đã hết hạn"), uiText("Tạo mã mới"), uiText("Xong")};
+    const auto statusWith = [](ConnectionState connection, bool paused) {
+        AgentStatus status;
+        status.connection = std::move(connection);
+        status.monitoringPaused = paused;
+        return status;
+    };
+    struct Row {
+        std::string what;
+        std::function<void()> change;
+        Shown expected;
+    };
+    const std::vector<Row> table{
+        {"another phone listed",
+         [&] { views.agentHolds(phones(1), std::nullopt); },
+         {"qrPanel", {}, {}, uiText("Hủy")}},
+        {"monitoring paused",
+         [&] { views.agentAnswers(statusWith({ConnectionState::Connected{}}, true), {}, std::nullopt); },
+         runOut},
+        {"link paused",
+         [&] { views.agentAnswers(statusWith({ConnectionState::Paused{}}, false), {}, std::nullopt); },
+         runOut},
+        {"connection ended",
+         [&] {
+             views.transport->made.back()->onInvalidation();
+             views.agentHolds({}, std::nullopt);
+         },
+         runOut},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.what);
+        views.agentHolds({}, std::nullopt);
+        newWindow();
+        window->show();
+        ASSERT_EQ(shown().screen, "qrPanel");
+        row.change();
+        EXPECT_EQ(shown(), row.expected);
+    }
+}
+
+// The copy button puts the whole link on the clipboard and says so, without moving the field, until another
+// link is shown; the field shows a long link cut in the middle and gives a selection of all of it the whole
+// link.
+TEST_F(PairingWindowTest, TheLinkIsCopiedWhole) {
+    const std::string longLink =
+        "kestrava://pair?v=1&u=https%3A%2F%2Frelay.example.com&d=" + std::string(60, 'd') +
+        "&s=" + std::string(43, 's') + "&n=M%C3%A1y";
+    newWindow([&](test::ScriptedPairingService& service) {
+        service.window =
+            app::AgentClient::PairingWindow{longLink, wallClockNow() + 300s, views.client->liveConnection()};
+    });
+    window->show();
+    shown();
+    auto* link = visible<app::ui::SelectableLine>("link");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->fullText().toStdString(), longLink);
+    EXPECT_TRUE(link->shownText().contains(QStringLiteral("…")));
+    link->selectAll();
+    link->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), longLink);
+
+    QGuiApplication::clipboard()->clear();
+    EXPECT_EQ(visible<QPushButton>("copy")->text(), uiText("Sao chép liên kết"));
+    const int fieldWidth = link->width();
+    click("copy");
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), longLink);
+    test::runQtUntil([] { return false; }, {}, 1200ms); // one tick: the countdown moves, the button stays
+    EXPECT_EQ(visible<QPushButton>("copy")->text(), uiText("Đã sao chép"));
+    EXPECT_EQ(link->width(), fieldWidth);
+
+    auto* panel = visible<app::QRPanel>("qrPanel");
+    panel->render(longLink, QStringLiteral("4:00"));
+    EXPECT_EQ(visible<QPushButton>("copy")->text(), uiText("Đã sao chép"));
+    panel->render("kestrava://pair?v=1&d=dev-2", QStringLiteral("4:59"));
+    EXPECT_EQ(visible<QPushButton>("copy")->text(), uiText("Sao chép liên kết"));
+    EXPECT_EQ(link->fullText(), QStringLiteral("kestrava://pair?v=1&d=dev-2"));
+}
+
+// A phone's name shows as written, never as markup, on the card and in the result's title; the texts that
+// would name a Mac say "máy tính" instead.
+TEST_F(PairingWindowTest, NamesShowAsWrittenAndTheTextsSpeakOfTheComputer) {
+    ASSERT_TRUE(app::installTranslations(*QCoreApplication::instance()));
+    for (const QString& name : {QStringLiteral("<b>X</b><br><img src=x>"), QStringLiteral("**X**")}) {
+        SCOPED_TRACE(name.toStdString());
+        views.agentHolds({}, std::nullopt);
+        newWindow();
+        window->show();
+        shown();
+        views.agentHolds({}, waiting(name.toStdString()));
+        EXPECT_EQ(visible<app::ui::ElidingLabel>("requestLine")->fullText(),
+                  QStringLiteral("“%1” muốn theo dõi và điều khiển máy tính này.").arg(name));
+        click("allow");
+        EXPECT_EQ(shown().title, uiText("Đã ghép %1").arg(name));
+        EXPECT_EQ(visible<QLabel>("outcomeTitle")->textFormat(), Qt::PlainText);
+        EXPECT_EQ(visible<QLabel>("outcomeDetail")->text(),
+                  QStringLiteral("iPhone này giờ đã xem và điều khiển được máy tính."));
+    }
+
+    views.agentHolds(phones(5), std::nullopt);
+    newWindow();
+    window->show();
+    EXPECT_EQ(shown().title, uiText("Đã đủ 5 iPhone"));
+    EXPECT_EQ(visible<QLabel>("outcomeDetail")->text(),
+              QStringLiteral(
+                  "Mỗi máy tính ghép được tối đa 5 iPhone. Gỡ bớt một iPhone trong Cài đặt rồi thử lại."));
 }
 
 // Closing the window while the QR code is up withdraws the agent's window once; closing it on a result
