@@ -3,7 +3,10 @@
 #include "tests/support/AgentProcess.hpp"
 
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,15 +15,16 @@
 
 namespace kestrava::test {
 
-// An X server of the test's own (Xvfb, one 1280 by 800 screen, keeping its resources when its last client
-// leaves) on a display number it finds free, and the programs a test runs on it, all in a home folder of
-// the test's. Made once the server answers (std::runtime_error when it does not in time).
+// An X server of the test's own (Xvfb, one screen of 1280 by 800 unless another size is given, keeping its
+// resources when its last client leaves) on a display number it finds free, and the programs a test runs on
+// it, all in a home folder of the test's. Made once the server answers (std::runtime_error when it does not
+// in time).
 class XvfbDisplay {
 public:
     // Which of Xvfb and `programs` cannot be found, for a test to skip; nothing when all can.
     static std::optional<std::string> whyMissing(const std::vector<QString>& programs = {});
 
-    explicit XvfbDisplay(std::filesystem::path home);
+    explicit XvfbDisplay(std::filesystem::path home, QSize screen = {1280, 800});
     ~XvfbDisplay();
     XvfbDisplay(const XvfbDisplay&) = delete;
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;
@@ -37,8 +41,13 @@ public:
     void prepareDesktop(int dotsPerInch, QPoint pointer) const;
     // What xwininfo says of the window tree, from the root; empty when it could not run.
     QString windowTree() const;
+    // The free area a window manager publishes for the desktop, from xprop; null when none is published.
+    QRect freeArea() const;
 
 private:
+    // What `program` printed on standard output on this display; empty when it could not run.
+    QString outputOf(const QString& program, const QStringList& arguments) const;
+
     const std::filesystem::path home_;
     std::unique_ptr<AgentProcess> server_;
     QString name_;
