@@ -1,9 +1,11 @@
 #include "app/menu/AlertBanner.hpp"
 
+#include "app/onboarding/CommandBox.hpp"
 #include "app/runtime/UiText.hpp"
 #include "app/state/FailureText.hpp"
 #include "app/ui/Buttons.hpp"
 #include "app/ui/CardFrame.hpp"
+#include "app/ui/CopyButton.hpp"
 #include "app/ui/ElidingLabel.hpp"
 #include "app/ui/Palette.hpp"
 #include "app/ui/SelectableLine.hpp"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <vector>
 
 namespace kestrava::app {
 namespace {
@@ -31,15 +34,30 @@ QString actionLabel(MenuAction action) {
     return {};
 }
 
-// The agent's own words, or the last error's, shown as written.
-std::optional<QString> messageOf(const MenuViewModel::Alert& alert) {
+// What the alert tells under its title: the last error as the application tells it, or the agent's own
+// words as it wrote them, to which we have nothing to add.
+std::optional<FailureText> failureOf(const MenuViewModel::Alert& alert) {
     if (const auto* error = std::get_if<MenuViewModel::Alert::Error>(&alert.value)) {
-        return QString::fromStdString(error->message);
+        return FailureText::systems(QString::fromStdString(error->message));
     }
     if (const auto* unreachable = std::get_if<MenuViewModel::Alert::Unreachable>(&alert.value)) {
         return unreachable->message;
     }
     return std::nullopt;
+}
+
+// Words of the system's, or a command for the user to run, monospaced as a terminal shows them, on one line
+// so that a long one cannot crowd out the repair; a selection takes in what the ellipsis hides, so they copy
+// whole.
+ui::SelectableLine* selectableLine(const QString& text, const char* name, const QString& colour,
+                                   QWidget* parent) {
+    auto* line = new ui::SelectableLine(parent);
+    line->setObjectName(QLatin1String(name));
+    line->setText(text);
+    line->setToolTip(text);
+    line->setFont(ui::monospaced(ui::font(ui::TextStyle::caption)));
+    line->setStyleSheet(colour);
+    return line;
 }
 
 } // namespace
@@ -79,38 +97,46 @@ AlertBanner::AlertBanner(const MenuViewModel::Alert& alert, std::function<void(M
         label->setObjectName(QStringLiteral("alertDetail"));
         layout->addWidget(label);
     }
-    if (const auto message = messageOf(alert)) {
-        const FailureText failure = FailureText::of(*message);
+    const std::optional<FailureText> failure = failureOf(alert);
+    if (failure) {
         const QString colour = QStringLiteral("color: %1;").arg(ui::css(ui::secondary()));
-        const QFont font = ui::monospaced(ui::font(ui::TextStyle::caption));
-        // Held to two lines, so that a long error cannot crowd out the repair; the whole of it is in the
-        // tooltip.
-        auto* label = new ui::ElidingLabel(failure.sentence, card);
-        label->setObjectName(QStringLiteral("alertMessage"));
-        label->setMaximumLines(2);
-        label->setFullTextToolTip(true);
-        // The message as the system wrote it is monospaced; our own sentence for it reads as text.
-        label->setFont(failure.systemWords ? ui::font(ui::TextStyle::caption) : font);
-        label->setStyleSheet(colour);
-        layout->addWidget(label);
-        if (failure.systemWords) {
-            // One line, for the same reason; a selection takes in what the ellipsis hides, so the words
-            // copy whole into a search.
-            auto* words = new ui::SelectableLine(card);
-            words->setObjectName(QStringLiteral("alertSystemWords"));
-            words->setText(*failure.systemWords);
-            words->setToolTip(*failure.systemWords);
-            words->setFont(font);
-            words->setStyleSheet(colour);
-            layout->addWidget(words);
+        if (failure->sentence) {
+            // Held to two lines, so that a long text cannot crowd out the repair; the whole of it is in the
+            // tooltip. Our sentence reads as text: the monospaced font may lack Vietnamese letters.
+            auto* label = new ui::ElidingLabel(*failure->sentence, card);
+            label->setObjectName(QStringLiteral("alertMessage"));
+            label->setMaximumLines(2);
+            label->setFullTextToolTip(true);
+            label->setFont(ui::font(ui::TextStyle::caption));
+            label->setStyleSheet(colour);
+            layout->addWidget(label);
+        }
+        if (failure->command) {
+            layout->addWidget(selectableLine(*failure->command, "alertCommand", colour, card));
+        }
+        if (failure->systemWords) {
+            layout->addWidget(selectableLine(*failure->systemWords, "alertSystemWords", colour, card));
         }
     }
+    // The repair, then the copy of the command that mends the failure.
+    std::vector<QPushButton*> buttons;
     if (const auto action = alert.action()) {
         auto* button = new QPushButton(actionLabel(*action), card);
         button->setObjectName(QStringLiteral("alertAction"));
         ui::makeProminent(button, ui::destructive());
         connect(button, &QPushButton::clicked, this, [perform, action = *action] { perform(action); });
-        layout->addWidget(button, 0, Qt::AlignLeft);
+        buttons.push_back(button);
+    }
+    if (failure && failure->command) {
+        buttons.push_back(copyCommandButton(*failure->command, card));
+    }
+    if (!buttons.empty()) {
+        auto* row = new QHBoxLayout;
+        for (QPushButton* button : buttons) {
+            row->addWidget(button);
+        }
+        row->addStretch(1);
+        layout->addLayout(row);
     }
 }
 

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStringList>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -63,6 +64,17 @@ QWidget* notice(const QString& symbol, const QColor& symbolColour, const QString
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(ui::textLabel(text, ui::TextStyle::callout, row, textColour), 1);
     return row;
+}
+
+// A failure on a notice's lines: our sentence, then the system's words.
+QString noticeText(const FailureText& failure) {
+    QStringList lines;
+    for (const std::optional<QString>& part : {failure.sentence, failure.systemWords}) {
+        if (part) {
+            lines << *part;
+        }
+    }
+    return lines.join(u'\n');
 }
 
 // The phones group's disclosure mark beside its phone: one icon, since a tool button's arrow would take
@@ -253,8 +265,8 @@ void MenuView::render() {
         notices_->addWidget(box);
     }
     if (const auto& failed = state_->actionError()) {
-        notices_->addWidget(notice(QStringLiteral("xmark.octagon"), ui::red(), *failed, ui::errorText(),
-                                   "actionError", this));
+        notices_->addWidget(notice(QStringLiteral("xmark.octagon"), ui::red(), noticeText(*failed),
+                                   ui::errorText(), "actionError", this));
     }
     if (!model.alert) {
         if (const auto service = state_->serviceStatusText()) {

@@ -74,7 +74,7 @@ HeaderAndAlert headerAndAlert(const AgentStatus& status, std::int64_t phones) {
 
 MenuViewModel MenuViewModel::make(const std::optional<AgentStatus>& status,
                                   const std::vector<PhoneInfo>& phones,
-                                  const std::optional<QString>& lastError, ServiceStatus serviceStatus) {
+                                  const std::optional<FailureText>& lastError, ServiceStatus serviceStatus) {
     const auto phoneCount = static_cast<std::int64_t>(phones.size());
     if (!status) {
         return {

@@ -3,6 +3,7 @@
 #include "agent-core/control/AgentStatus.hpp"
 #include "agent-core/control/PhoneInfo.hpp"
 #include "app/state/AppState.hpp"
+#include "app/state/FailureText.hpp"
 #include "app/system/ServiceStatus.hpp"
 
 #include <QColor>
@@ -64,8 +65,8 @@ struct MenuViewModel {
             bool operator==(const ConfigLost&) const = default;
         };
         struct Unreachable {
-            std::optional<QString> message; // the application state's last error
-            bool serviceEnabled = false;    // the agent's service is enabled
+            std::optional<FailureText> message; // the application state's last error
+            bool serviceEnabled = false;        // the agent's service is enabled
             bool operator==(const Unreachable&) const = default;
         };
         struct IdentityConflict {
@@ -98,7 +99,7 @@ struct MenuViewModel {
 
     // `lastError` and `serviceStatus` count only while no status has arrived.
     static MenuViewModel make(const std::optional<AgentStatus>& status, const std::vector<PhoneInfo>& phones,
-                              const std::optional<QString>& lastError, ServiceStatus serviceStatus);
+                              const std::optional<FailureText>& lastError, ServiceStatus serviceStatus);
 
     // The pause switch's label, for the menu and the settings alike; made on first use.
     static const QString& pauseLabel();

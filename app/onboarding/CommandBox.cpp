@@ -1,6 +1,8 @@
 #include "app/onboarding/CommandBox.hpp"
 
+#include "app/runtime/UiText.hpp"
 #include "app/ui/CardFrame.hpp"
+#include "app/ui/CopyButton.hpp"
 #include "app/ui/Palette.hpp"
 #include "app/ui/TextLabel.hpp"
 #include "app/ui/Typography.hpp"
@@ -25,6 +27,13 @@ QWidget* commandBox(const QString& command, bool wraps, const char* name, QWidge
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(text);
     return box;
+}
+
+ui::CopyButton* copyCommandButton(const QString& command, QWidget* parent) {
+    auto* copy = new ui::CopyButton(uiText("Mở Login Items"), parent);
+    copy->setObjectName(QStringLiteral("copyCommand"));
+    copy->setContent(command);
+    return copy;
 }
 
 } // namespace kestrava::app

@@ -159,7 +159,7 @@ QCoro::Task<> OnboardingFlow::startAgent() {
     if (!registered && !isApprovalBlock(registered.error())) {
         const ServiceStatus status = environment_.service->agentStatus();
         if (status != ServiceStatus::enabled && status != ServiceStatus::requiresApproval) {
-            assign(agentState_, StepState::failed(message(appErrorOf(registered.error()))));
+            assign(agentState_, StepState::failed(failureText(appErrorOf(registered.error()))));
             co_return;
         }
     }
@@ -233,7 +233,7 @@ void OnboardingFlow::failAgentStart(bool evenIfDone) {
     if (environment_.service->agentStatus() == ServiceStatus::requiresApproval) {
         assign(agentState_, StepState::needsApproval());
     } else {
-        assign(agentState_, StepState::failed(agentStartFailureText()));
+        assign(agentState_, StepState::failed(FailureText::ours(agentStartFailureText())));
     }
 }
 
@@ -269,7 +269,8 @@ QCoro::Task<> OnboardingFlow::applyPower() {
         assign(powerState_, StepState::skipped());
         break;
     case PowerSetupResult::Kind::failed:
-        assign(powerState_, StepState::failed(QString::fromStdString(result.failure)));
+        // The administrator runner's words, as the system gave them.
+        assign(powerState_, StepState::failed(FailureText::systems(QString::fromStdString(result.failure))));
         break;
     }
     auto reading = environment_.currentSleep();

@@ -12,7 +12,7 @@ QPushButton* pageButton(const QString& text, const char* name, QWidget* parent,
     return button;
 }
 
-QWidget* buttonRow(QWidget* parent, std::initializer_list<QWidget*> items) {
+QWidget* buttonRow(QWidget* parent, const std::vector<QWidget*>& items) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);

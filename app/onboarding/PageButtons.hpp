@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 namespace kestrava::app {
 
@@ -11,6 +12,6 @@ namespace kestrava::app {
 QPushButton* pageButton(const QString& text, const char* name, QWidget* parent, std::function<void()> action);
 
 // A row of buttons and what goes with them, packed to the left.
-QWidget* buttonRow(QWidget* parent, std::initializer_list<QWidget*> items);
+QWidget* buttonRow(QWidget* parent, const std::vector<QWidget*>& items);
 
 } // namespace kestrava::app

@@ -14,6 +14,7 @@
 #include "app/ui/TextLabel.hpp"
 
 #include <QVBoxLayout>
+#include <vector>
 
 namespace kestrava::app {
 
@@ -78,24 +79,31 @@ QWidget* StepAgentView::build() {
                                                   "bật **Kestrava** trong phần “Cho phép chạy "
                                                   "nền”. Bước này tự đánh dấu xong khi agent chạy."),
                                            ui::TextStyle::body, page, ui::secondary()));
-        auto* copy = new ui::CopyButton(uiText("Mở Login Items"));
-        copy->setObjectName(QStringLiteral("copyCommand"));
-        copy->setContent(command);
-        block->addWidget(buttonRow(page, {copy, new ui::BusyIndicator(ui::BusyIndicator::Size::small),
-                                          ui::textLabel(uiText("Đang chờ duyệt…"), ui::TextStyle::callout,
-                                                        nullptr, ui::secondary())}));
+        block->addWidget(buttonRow(
+            page,
+            {copyCommandButton(command, page), new ui::BusyIndicator(ui::BusyIndicator::Size::small),
+             ui::textLabel(uiText("Đang chờ duyệt…"), ui::TextStyle::callout, nullptr, ui::secondary())}));
         break;
     }
     case StepState::Kind::failed: {
         // The failure's own message says what went wrong; there is no settings page to send the user to.
-        // The system's words, where it gave them, stand apart for the user to copy into a search.
-        const FailureText failure = FailureText::of(state.failure);
-        block->addWidget(new StatusLine(StatusLine::Kind::error,
-                                        uiText("Không bật được agent: ") + failure.sentence, page));
+        // The system's words, where it gave them, stand apart for the user to copy into a search, and a
+        // block the user must lift comes with the command that lifts it.
+        const FailureText& failure = state.failure;
+        block->addWidget(
+            new StatusLine(StatusLine::Kind::error,
+                           uiText("Không bật được agent: ") + failure.sentence.value_or(QString()), page));
+        if (failure.command) {
+            block->addWidget(commandBox(*failure.command, false, "unmaskCommand", page));
+        }
         if (failure.systemWords) {
             block->addWidget(commandBox(*failure.systemWords, true, "systemWords", page));
         }
-        block->addWidget(buttonRow(page, {pageButton(uiText("Thử lại"), "retry", page, start)}));
+        std::vector<QWidget*> buttons{pageButton(uiText("Thử lại"), "retry", page, start)};
+        if (failure.command) {
+            buttons.push_back(copyCommandButton(*failure.command, page));
+        }
+        block->addWidget(buttonRow(page, buttons));
         break;
     }
     }

@@ -83,8 +83,9 @@ QWidget* StepPowerView::build() {
         body->addWidget(pageButton(uiText("Áp dụng"), "apply", page, apply), 0, Qt::AlignLeft);
         break;
     case StepState::Kind::failed:
-        body->addWidget(
-            new StatusLine(StatusLine::Kind::error, uiText("Không áp dụng được: ") + state.failure, page));
+        body->addWidget(new StatusLine(
+            StatusLine::Kind::error,
+            uiText("Không áp dụng được: ") + state.failure.systemWords.value_or(QString()), page));
         body->addWidget(pageButton(uiText("Thử lại"), "retry", page, apply), 0, Qt::AlignLeft);
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QString>
+#include "app/state/FailureText.hpp"
+
 #include <utility>
 
 namespace kestrava::app {
@@ -17,9 +18,9 @@ struct StepState {
     };
 
     Kind kind = Kind::pending;
-    QString failure;
+    FailureText failure;
 
-    static StepState failed(QString why) { return {Kind::failed, std::move(why)}; }
+    static StepState failed(FailureText why) { return {Kind::failed, std::move(why)}; }
     static StepState pending() { return {Kind::pending, {}}; }
     static StepState working() { return {Kind::working, {}}; }
     static StepState done() { return {Kind::done, {}}; }

@@ -47,7 +47,7 @@ QCoro::Task<AfterUpdateRestart> restartAgentIfAppUpdated(std::string version,
     if (serviceManager->agent().status() == ServiceStatus::enabled) {
         defaults->setText(lastSeenKey, version);
     }
-    co_return AfterUpdateRestart{true, message(appErrorOf(restarted.error()))};
+    co_return AfterUpdateRestart{true, failureText(appErrorOf(restarted.error()))};
 }
 
 std::string currentAppVersion() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/Defaults.hpp"
+#include "app/state/FailureText.hpp"
 #include "app/system/ServiceManager.hpp"
 #include "platform/json/Value.hpp"
 
@@ -16,7 +17,7 @@ namespace kestrava::app {
 // new version restarts it once: the agent in use is then the one shipped with it.
 struct AfterUpdateRestart {
     bool attempted = false;
-    std::optional<QString> failure; // the user's text when the attempt failed
+    std::optional<FailureText> failure; // what the user reads when the attempt failed
 };
 
 // Settles `version` in "lastSeenAppVersion": nothing when it is settled already, no restart when the

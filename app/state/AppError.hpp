@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/link/AgentClientError.hpp"
+#include "app/state/FailureText.hpp"
 #include "app/system/PlatformError.hpp"
 #include "app/system/ServiceManager.hpp"
 
@@ -23,7 +24,10 @@ AppError appErrorOf(const ServiceFailure& failure);
 
 // The one table from failures of the agent link, of the login item and of user actions to what the user
 // reads. Details of link and registration failures stay out of it; a system failure shows its own words,
-// after a sentence of ours where its cause is a common one (a `FailureText`).
-QString message(const AppError& error);
+// with a sentence of ours where its cause is a common one.
+FailureText failureText(const AppError& error);
+
+// A failure of the agent link, told in our words alone.
+QString message(const AgentClientError& error);
 
 } // namespace kestrava::app

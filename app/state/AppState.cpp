@@ -124,7 +124,7 @@ QCoro::Task<> AppState::refreshOnce() {
         first = pending.error();
     }
 
-    assign(lastError_, first ? std::optional(message(*first)) : std::nullopt);
+    assign(lastError_, first ? std::optional(failureText(*first)) : std::nullopt);
 }
 
 std::optional<QString> AppState::serviceStatusText() const {
@@ -134,7 +134,7 @@ std::optional<QString> AppState::serviceStatusText() const {
     case ServiceStatus::enabled:
         return std::nullopt;
     case ServiceStatus::requiresApproval:
-        return message(ServiceManagerError::requiresApproval());
+        return failureText(ServiceManagerError::requiresApproval()).sentence;
     case ServiceStatus::notFound:
         return uiText("Không tìm thấy agent trong app");
     }
@@ -142,7 +142,7 @@ std::optional<QString> AppState::serviceStatusText() const {
 }
 
 QCoro::Task<> AppState::finishAction(std::optional<AppError> failure) {
-    const std::optional<QString> text = failure ? std::optional(message(*failure)) : std::nullopt;
+    const std::optional<FailureText> text = failure ? std::optional(failureText(*failure)) : std::nullopt;
     co_await refresh();
     assign(actionError_, text);
 }
@@ -151,7 +151,7 @@ QCoro::Task<> AppState::enableAgent() {
     const auto self = shared_from_this();
     const auto registered = co_await serviceManager_->registerAgent();
     if (!registered) {
-        assign(lastError_, std::optional(message(registered.error())));
+        assign(lastError_, std::optional(failureText(registered.error())));
     }
     assign(serviceStatus_, serviceManager_->agent().status());
     if (serviceStatus_ == ServiceStatus::enabled) {
@@ -174,7 +174,7 @@ QCoro::Task<> AppState::reregister() {
         // and the status shows it).
         co_await refresh();
         assign(actionError_,
-               phones_.empty() ? std::nullopt : std::optional(message(ActionFailure::reregisterRefused)));
+               phones_.empty() ? std::nullopt : std::optional(failureText(ActionFailure::reregisterRefused)));
         co_return;
     }
     const std::optional<AppError> failure = answer ? std::nullopt : std::optional<AppError>(answer.error());
@@ -221,7 +221,7 @@ QCoro::Task<> AppState::setLaunchAtLogin(bool enabled) {
             failure = unregistered.error();
         }
     }
-    assign(actionError_, failure ? std::optional(message(*failure)) : std::nullopt);
+    assign(actionError_, failure ? std::optional(failureText(*failure)) : std::nullopt);
     assign(launchAtLogin_, mainApp.status() == ServiceStatus::enabled);
 }
 

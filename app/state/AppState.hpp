@@ -41,9 +41,9 @@ public:
     ServiceStatus serviceStatus() const noexcept { return serviceStatus_; }
     const std::vector<PhoneInfo>& phones() const noexcept { return phones_; }
     const std::optional<PendingPairingInfo>& pendingPairing() const noexcept { return pendingPairing_; }
-    const std::optional<QString>& lastError() const noexcept { return lastError_; }
+    const std::optional<FailureText>& lastError() const noexcept { return lastError_; }
     const std::optional<Timestamp>& lastUpdated() const noexcept { return lastUpdated_; }
-    const std::optional<QString>& actionError() const noexcept { return actionError_; }
+    const std::optional<FailureText>& actionError() const noexcept { return actionError_; }
     bool launchAtLogin() const noexcept { return launchAtLogin_; }
     bool onboardingDone() const noexcept { return onboardingDone_; }
     // Stored in the settings on every call, equal or not.
@@ -103,7 +103,7 @@ private:
     static QCoro::Task<> observeEvents(std::weak_ptr<AppState> weak,
                                        std::shared_ptr<BoundedChannel<AgentEvent>> events);
     static QCoro::Task<> poll(std::weak_ptr<AppState> weak, Scheduler* scheduler);
-    // The shared end of an action: its failure as a text, set once the refreshed state is in place.
+    // The shared end of an action: its failure for the user, set once the refreshed state is in place.
     QCoro::Task<> finishAction(std::optional<AppError> failure);
 
     const std::shared_ptr<ServiceManager> serviceManager_;
@@ -115,9 +115,9 @@ private:
     ServiceStatus serviceStatus_;
     std::vector<PhoneInfo> phones_;
     std::optional<PendingPairingInfo> pendingPairing_;
-    std::optional<QString> lastError_;
+    std::optional<FailureText> lastError_;
     std::optional<Timestamp> lastUpdated_;
-    std::optional<QString> actionError_;
+    std::optional<FailureText> actionError_;
     bool launchAtLogin_ = false;
     bool onboardingDone_ = false;
 

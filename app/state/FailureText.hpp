@@ -2,19 +2,22 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace kestrava::app {
 
-// A failure as the user reads it: our sentence for it and, where the system reported it, the system's own
-// words, kept whole for the user to copy into a search. It travels as one text, the words on the line after
-// the sentence, so that a view that shows the text as it is shows both.
+// A failure as the user reads it: our sentence for it, the system's own words, or both, each kept whole
+// (the words to copy into a search); and, where the user can mend it with a command, that command, to copy
+// and run.
 struct FailureText {
-    QString sentence;
+    std::optional<QString> sentence;
     std::optional<QString> systemWords;
+    std::optional<QString> command;
 
-    QString text() const;
-    // The parts of a text made by `text()`; a text of one line is all sentence.
-    static FailureText of(const QString& text);
+    // Our sentence alone.
+    static FailureText ours(QString sentence) { return {std::move(sentence), std::nullopt, std::nullopt}; }
+    // The system's words alone, where we have nothing to add to them.
+    static FailureText systems(QString words) { return {std::nullopt, std::move(words), std::nullopt}; }
 
     bool operator==(const FailureText&) const = default;
 };

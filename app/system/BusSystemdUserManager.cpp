@@ -22,7 +22,9 @@ Cause causeOf(const QString& errorName) {
         {QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"), Cause::accessDenied},
         {QStringLiteral("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired"), Cause::accessDenied},
         {QStringLiteral("org.freedesktop.systemd1.NoSuchUnit"), Cause::unitNotFound},
-        {QStringLiteral("org.freedesktop.systemd1.LoadFailed"), Cause::unitNotFound},
+        {QStringLiteral("org.freedesktop.systemd1.LoadFailed"), Cause::unitLoadFailed},
+        {QStringLiteral("org.freedesktop.systemd1.UnitMasked"), Cause::unitMasked},
+        {QStringLiteral("org.freedesktop.systemd1.BadUnitSetting"), Cause::badUnitSetting},
         {QStringLiteral("org.freedesktop.DBus.Error.NoReply"), Cause::timedOut},
         {QStringLiteral("org.freedesktop.DBus.Error.Timeout"), Cause::timedOut},
         {QStringLiteral("org.freedesktop.DBus.Error.TimedOut"), Cause::timedOut},
@@ -40,7 +42,7 @@ SystemdUserManager::Answer call(QDBusConnection bus, QString method, QVariantLis
     if (!bus.isConnected()) {
         co_return PlatformError{"no bus to reach the service manager: " +
                                     bus.lastError().message().toStdString(),
-                                Cause::noServiceManager};
+                                Cause::noSessionBus};
     }
     QDBusMessage message = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.systemd1"), QStringLiteral("/org/freedesktop/systemd1"),

@@ -9,9 +9,13 @@ namespace kestrava::app {
 struct PlatformError {
     enum class Cause {
         unnamed,          // the description alone tells what happened
+        noSessionBus,     // there is no session bus to reach the service manager on
         noServiceManager, // the session has no service manager for the user to reach
         accessDenied,     // the system refused: not allowed
         unitNotFound,     // the service manager does not know the agent's unit
+        unitLoadFailed,   // the service manager could not load the agent's unit file
+        unitMasked,       // the agent's unit is blocked, which only its owner lifts
+        badUnitSetting,   // the agent's unit holds a setting the service manager refuses
         timedOut,         // the service manager did not answer in time
     };
 

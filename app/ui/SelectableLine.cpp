@@ -15,6 +15,17 @@
 namespace kestrava::app::ui {
 namespace {
 
+// The text as its one line shows it: a line break stands as a space, so that the words either side stay
+// apart. Every character keeps its place, so a position means the same in both.
+QString asOneLine(QString text) {
+    for (QChar& c : text) {
+        if (c == u'\n' || c == u'\r') {
+            c = u' ';
+        }
+    }
+    return text;
+}
+
 // The line on screen: the text's first `head` and last `tail` characters around an ellipsis, or the whole
 // text (then `head` is its length and `tail` 0).
 struct CutLine {
@@ -24,7 +35,7 @@ struct CutLine {
     qsizetype tail;
 
     static CutLine of(const SelectableLine& widget) {
-        const QString& text = widget.fullText();
+        const QString text = asOneLine(widget.fullText());
         const QString shown =
             QFontMetrics(widget.font()).elidedText(text, Qt::ElideMiddle, widget.contentsRect().width());
         if (shown == text) {
@@ -108,7 +119,8 @@ void SelectableLine::copy() const {
 QSize SelectableLine::sizeHint() const {
     const QMargins margins = contentsMargins();
     // Rounded up: a text given its width rounded down would be cut.
-    return {qCeil(QFontMetricsF(font()).horizontalAdvance(text_)) + margins.left() + margins.right(),
+    return {qCeil(QFontMetricsF(font()).horizontalAdvance(asOneLine(text_))) + margins.left() +
+                margins.right(),
             QFontMetrics(font()).height() + margins.top() + margins.bottom()};
 }
 

@@ -10,7 +10,8 @@ namespace kestrava::app::ui {
 // One line of plain text that cannot be edited but can be selected and copied with the mouse or the
 // keyboard, as in a read-only text field. A text too long for its width is cut in the middle on screen;
 // a selection that takes in the ellipsis takes the part it hides, so what is copied is always a piece of
-// the whole text. Interface thread.
+// the whole text. A text of several lines shows on the one, its line breaks as spaces, and copies with
+// them. Interface thread.
 class SelectableLine final : public QWidget {
     Q_OBJECT
 

@@ -355,6 +355,9 @@ void menus() {
              {ConnectionState::Error{"TLS handshake failed: certificate verify failed (unable to get local "
                                      "issuer certificate) while connecting to relay.kestrava.example:443"}}),
          1);
+    menu("relay-error-lines",
+         statusWith({ConnectionState::Error{"relay refused the connection\nHTTP 503: Service Unavailable"}}),
+         1);
     menu("removed-by-relay", statusWith({ConnectionState::RemovedByRelay{}}), 0);
     menu("identity-conflict", statusWith({ConnectionState::IdentityConflict{}}), 1);
     menu("revoke-refused", statusWith({ConnectionState::Connected{}}), 2,
@@ -371,6 +374,12 @@ void menus() {
         views.agentService->registerFailures = {
             app::PlatformError{"Process org.freedesktop.systemd1 exited with status 1",
                                app::PlatformError::Cause::noServiceManager}};
+        views.run(views.state->enableAgent());
+    });
+    menu("agent-not-enabled-start-blocked", std::nullopt, 0, [&](test::AppStateForViews& views) {
+        serviceOff(views);
+        views.agentService->registerFailures = {app::PlatformError{
+            "Unit file kestrava-agent.service is masked.", app::PlatformError::Cause::unitMasked}};
         views.run(views.state->enableAgent());
     });
     menu("service-not-enabled", statusWith({ConnectionState::Connected{}}), 1, serviceOff);
@@ -432,6 +441,17 @@ std::function<void(app::OnboardingWindow&)> skipping(int steps,
     };
 }
 
+// The guide's agent page after the service manager refused to start the agent with `error`.
+void failedStart(const std::string& name, const app::PlatformError& error) {
+    onboarding(
+        name,
+        [error](auto& scripted) {
+            scripted.service->registerFailure = error;
+            scripted.service->statusAfterRegister = app::ServiceStatus::notRegistered;
+        },
+        pressing("turnOn"));
+}
+
 void onboardingWindows() {
     const auto none = [](test::ScriptedOnboarding&) {};
     onboarding("agent-pending", none);
@@ -450,15 +470,14 @@ void onboardingWindows() {
             settle();
             click(window, "copyCommand");
         });
-    onboarding(
-        "agent-failed",
-        [](auto& scripted) {
-            scripted.service->registerFailure =
-                app::PlatformError{"Process org.freedesktop.systemd1 exited with status 1",
-                                   app::PlatformError::Cause::noServiceManager};
-            scripted.service->statusAfterRegister = app::ServiceStatus::notRegistered;
-        },
-        pressing("turnOn"));
+    failedStart("agent-failed", {"Process org.freedesktop.systemd1 exited with status 1",
+                                 app::PlatformError::Cause::noServiceManager});
+    failedStart("agent-failed-blocked",
+                {"Unit file kestrava-agent.service is masked.", app::PlatformError::Cause::unitMasked});
+    failedStart("agent-failed-lines",
+                {"Job for kestrava-agent.service failed because the control process exited with error code.\n"
+                 "See \"systemctl --user status kestrava-agent.service\" and \"journalctl --user -xeu "
+                 "kestrava-agent.service\" for details."});
     onboarding("agent-relocated", [](auto& scripted) { scripted.bundlePath = "/media/lan/USB/Kestrava"; });
     onboarding(
         "agent-relocated-move-failed",

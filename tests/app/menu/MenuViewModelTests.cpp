@@ -40,7 +40,7 @@ std::vector<PhoneInfo> phones(int count) {
 
 MenuViewModel modelOf(ConnectionState connection, int phoneCount, bool paused = false) {
     return MenuViewModel::make(statusWith(std::move(connection), paused), phones(phoneCount),
-                               QString("bỏ qua"), app::ServiceStatus::notFound);
+                               app::FailureText::ours("bỏ qua"), app::ServiceStatus::notFound);
 }
 
 // Without a status the agent is out of reach: a red shield, no sleep row, the switch off, no phone to add,
@@ -58,7 +58,7 @@ TEST(MenuViewModel, WithoutStatusTheAgentIsUnreachable) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.service));
-        const QString lastError = "Không kết nối được agent";
+        const app::FailureText lastError = app::FailureText::ours("Không kết nối được agent");
         const MenuViewModel model = MenuViewModel::make(std::nullopt, phones(2), lastError, row.service);
         const MenuViewModel expected{
             .icon = StatusIconState::red,
@@ -172,7 +172,10 @@ TEST(MenuViewModel, HeaderAndAlertTexts) {
          configLost.arg(3),
          "Khôi phục config.json rồi khởi động lại agent, hoặc gỡ hết iPhone bên dưới rồi đăng ký lại.",
          {}},
-        {{Alert::Unreachable{"hỏng", true}}, "Không liên lạc được agent", {}, MenuAction::restartAgent},
+        {{Alert::Unreachable{app::FailureText::ours("hỏng"), true}},
+         "Không liên lạc được agent",
+         {},
+         MenuAction::restartAgent},
         {{Alert::Unreachable{{}, false}}, "Không liên lạc được agent", {}, MenuAction::enableAgent},
         {{Alert::IdentityConflict{}},
          app::uiText("Một Mac khác đang dùng danh tính này"),

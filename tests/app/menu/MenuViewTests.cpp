@@ -1,4 +1,5 @@
 #include "app/menu/MenuView.hpp"
+#include "app/runtime/UiText.hpp"
 #include "app/ui/ApplicationLook.hpp"
 #include "app/ui/ElidingLabel.hpp"
 #include "app/ui/SelectableLine.hpp"
@@ -120,6 +121,9 @@ struct Panel {
         if (auto* eliding = qobject_cast<app::ui::ElidingLabel*>(widget)) {
             return eliding->fullText().toStdString();
         }
+        if (auto* line = qobject_cast<app::ui::SelectableLine*>(widget)) {
+            return line->fullText().toStdString();
+        }
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             return button->text().toStdString();
         }
@@ -170,7 +174,7 @@ TEST(MenuView, RowsOfEachAgentState) {
         int phones = 0;
         ServiceStatus service = ServiceStatus::enabled;
         std::string shield, header;
-        std::string alertTitle = {}, alertDetail = {}, alertMessage = {}, alertAction = {};
+        std::string alertTitle = {}, alertDetail = {}, alertMessage = {}, alertWords = {}, alertAction = {};
         std::string serviceLine = {}, sleep = {}, limit = {};
         bool canAddPhone = false;
         bool paused = false;
@@ -250,7 +254,7 @@ TEST(MenuView, RowsOfEachAgentState) {
          .shield = "Kestrava: có lỗi",
          .header = "Lỗi kết nối",
          .alertTitle = "Không kết nối được relay",
-         .alertMessage = "TLS handshake failed: certificate expired",
+         .alertWords = "TLS handshake failed: certificate expired",
          .sleep = "Chống ngủ: OK",
          .link = RelayLink::offline,
          .actionFails = true},
@@ -309,6 +313,7 @@ TEST(MenuView, RowsOfEachAgentState) {
         EXPECT_EQ(panel.text("alertTitle"), row.alertTitle);
         EXPECT_EQ(panel.text("alertDetail"), row.alertDetail);
         EXPECT_EQ(panel.text("alertMessage"), row.alertMessage);
+        EXPECT_EQ(panel.text("alertSystemWords"), row.alertWords);
         EXPECT_EQ(panel.text("alertAction"), row.alertAction);
         EXPECT_EQ(panel.text("serviceStatus"), row.serviceLine);
         EXPECT_EQ(panel.text("sleep"), row.sleep);
@@ -370,15 +375,48 @@ TEST(MenuView, AStartOfTheAgentThatFailsAtOnceShowsWhy) {
     EXPECT_EQ(panel.text("alertAction"), "Bật agent");
 }
 
-// A long message of the agent takes at most two lines of the alert, its whole text in the tooltip.
-TEST(MenuView, TheAlertHoldsALongMessageToTwoLines) {
-    const std::string message = "TLS handshake failed: certificate verify failed (unable to get local issuer "
-                                "certificate) while connecting to relay.kestrava.example:443";
-    Panel panel(statusOf({ConnectionState::Error{message}}), 1, ServiceStatus::enabled);
-    QWidget* shown = panel.shown<QWidget>("alertMessage");
-    ASSERT_TRUE(shown);
-    EXPECT_LT(shown->height(), 3 * QFontMetrics(shown->font()).lineSpacing());
-    EXPECT_EQ(shown->toolTip().toStdString(), message);
+// The agent's own message is its words, to which we add nothing: on one selectable line, in full in the
+// tooltip and in a copy, a message of several lines too.
+TEST(MenuView, TheAgentsOwnMessageShowsWholeAsItsWords) {
+    for (const std::string message :
+         {"TLS handshake failed: certificate verify failed (unable to get local issuer certificate) while "
+          "connecting to relay.kestrava.example:443",
+          "relay refused the connection\nHTTP 503: Service Unavailable\nretry later"}) {
+        SCOPED_TRACE(message);
+        Panel panel(statusOf({ConnectionState::Error{message}}), 1, ServiceStatus::enabled);
+        EXPECT_EQ(panel.shown<QWidget>("alertMessage"), nullptr);
+        auto* words = panel.shown<app::ui::SelectableLine>("alertSystemWords");
+        ASSERT_TRUE(words);
+        EXPECT_EQ(words->fullText().toStdString(), message);
+        EXPECT_EQ(words->toolTip().toStdString(), message);
+        EXPECT_FALSE(words->shownText().contains(u'\n'));
+        EXPECT_LT(words->height(), 2 * QFontMetrics(words->font()).lineSpacing());
+        words->selectAll();
+        words->copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), message);
+    }
+}
+
+// A unit the user has blocked: the alert says so, hands over the command that lifts the block, whole, to
+// select or copy with its button, and keeps the system's words under it.
+TEST(MenuView, AStartRefusedForABlockedUnitHandsOverTheCommandThatLiftsIt) {
+    Panel panel(std::nullopt, 0, ServiceStatus::notRegistered);
+    const std::string words = "Unit file kestrava-agent.service is masked.";
+    panel.views.agentService->registerFailures.push_back(
+        app::PlatformError{words, app::PlatformError::Cause::unitMasked});
+    QTest::mouseClick(panel.shown<QPushButton>("alertAction"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(panel.text("alertMessage"),
+              app::uiText("Dịch vụ agent đang bị chặn. Chạy lệnh này để bỏ chặn:").toStdString());
+    const std::string command = "systemctl --user unmask kestrava-agent.service";
+    auto* shownCommand = panel.shown<app::ui::SelectableLine>("alertCommand");
+    ASSERT_TRUE(shownCommand);
+    EXPECT_EQ(shownCommand->shownText().toStdString(), command);
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(panel.shown<QPushButton>("copyCommand"), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), command);
+    EXPECT_EQ(panel.text("alertSystemWords"), words);
+    EXPECT_EQ(panel.text("alertAction"), "Bật agent");
 }
 
 // Beside text that grows with the desktop's font, the marks and controls grow in proportion: the shield,

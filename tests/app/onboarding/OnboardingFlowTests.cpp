@@ -101,7 +101,7 @@ TEST_F(OnboardingFlowTest, WalkingTheSteps) {
 
     admin->answer = PowerSetupResult::failed("exit 1");
     finish(flow->applyPower());
-    EXPECT_EQ(flow->powerState(), StepState::failed("exit 1"));
+    EXPECT_EQ(flow->powerState(), StepState::failed(app::FailureText::systems("exit 1")));
     finish(flow->skip()); // a failed step becomes skipped
     EXPECT_EQ(flow->powerState(), StepState::skipped());
     EXPECT_EQ(flow->step(), OnboardingStep::fda);
@@ -175,7 +175,8 @@ TEST_F(OnboardingFlowTest, LeavingThePairingStepCountsThePhones) {
 // Starting the agent: registration and its failures, the wait of 15 s with its 2 s probes, the one
 // restart, and each way the start can end.
 TEST_F(OnboardingFlowTest, StartingTheAgent) {
-    const QString startFailure = app::OnboardingFlow::agentStartFailureText();
+    const app::FailureText startFailure =
+        app::FailureText::ours(app::OnboardingFlow::agentStartFailureText());
     struct Row {
         const char* name;
         std::function<void(ScriptedAgent&, ScriptedService&)> setUp;
@@ -227,7 +228,7 @@ TEST_F(OnboardingFlowTest, StartingTheAgent) {
              service.registerFailure = PlatformError{"No user manager"};
              service.statusAfterRegister = ServiceStatus::notRegistered;
          },
-         StepState::failed("No user manager"), 0, 10ms},
+         StepState::failed(app::FailureText::systems("No user manager")), 0, 10ms},
         {"registration leaves the service blocked",
          [](auto&, auto& service) { service.statusAfterRegister = ServiceStatus::requiresApproval; },
          StepState::needsApproval(), 0, 10ms},
@@ -279,7 +280,8 @@ TEST_F(OnboardingFlowTest, WhatThePollFindsDuringAStart) {
     finish(flow->checkAgentOnce());
     EXPECT_EQ(flow->agentState(), StepState::done());
     awaitEnd(restarting);
-    EXPECT_EQ(flow->agentState(), StepState::failed(app::OnboardingFlow::agentStartFailureText()));
+    EXPECT_EQ(flow->agentState(),
+              StepState::failed(app::FailureText::ours(app::OnboardingFlow::agentStartFailureText())));
 }
 
 // A copy on removable media or a temporary mount neither registers nor probes its agent, and the agent step
@@ -374,7 +376,8 @@ TEST_F(OnboardingFlowTest, ApplyingThePowerSettings) {
         {"laptop", true, PowerSetupResult::applied(), StepState::done(), "-c"},
         {"desktop", false, PowerSetupResult::applied(), StepState::done(), "-a"},
         {"prompt refused", true, PowerSetupResult::cancelled(), StepState::skipped(), std::nullopt},
-        {"failed", false, PowerSetupResult::failed("exit 4"), StepState::failed("exit 4"), std::nullopt},
+        {"failed", false, PowerSetupResult::failed("exit 4"),
+         StepState::failed(app::FailureText::systems("exit 4")), std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -230,8 +230,31 @@ TEST_F(OnboardingWindowTest, TheAgentPageShowsWhereTheStartStands) {
              scripted.service->statusAfterRegister = app::ServiceStatus::notRegistered;
          },
          true,
-         {uiText("Không bật được agent: ") + "<b>no</b> user manager"},
-         {"retry"}},
+         {uiText("Không bật được agent: ")},
+         {"retry"},
+         QStringLiteral("<b>no</b> user manager")},
+        {"failed in several lines of the system's: all of them its words",
+         [](auto& scripted) {
+             scripted.service->registerFailure = app::PlatformError{
+                 "Job for kestrava-agent.service failed.\nSee \"journalctl --user -xe\" for details."};
+             scripted.service->statusAfterRegister = app::ServiceStatus::notRegistered;
+         },
+         true,
+         {uiText("Không bật được agent: ")},
+         {"retry"},
+         QStringLiteral(
+             "Job for kestrava-agent.service failed.\nSee \"journalctl --user -xe\" for details.")},
+        {"failed for a blocked unit: the command that lifts the block, to select or copy",
+         [](auto& scripted) {
+             scripted.service->registerFailure = app::PlatformError{
+                 "Unit file kestrava-agent.service is masked.", app::PlatformError::Cause::unitMasked};
+             scripted.service->statusAfterRegister = app::ServiceStatus::notRegistered;
+         },
+         true,
+         {uiText("Không bật được agent: ") + uiText("Dịch vụ agent đang bị chặn. Chạy lệnh này để bỏ chặn:"),
+          QStringLiteral("systemctl --user unmask kestrava-agent.service")},
+         {"retry", "copyCommand"},
+         QStringLiteral("Unit file kestrava-agent.service is masked.")},
         {"failed for a common cause: it in our words, then the system's",
          [](auto& scripted) {
              scripted.service->registerFailure =
@@ -484,7 +507,7 @@ TEST_F(OnboardingWindowTest, TheGuideGrowsWithTheFontAndKeepsThePairingInView) {
 
 // The summary: a row per working step with its state, and a box per warning in the flow's order.
 TEST_F(OnboardingWindowTest, TheSummaryShowsEachStepAndEachWarning) {
-    EXPECT_EQ(app::stateLabel(StepState::failed("whatever")), uiText("Lỗi"));
+    EXPECT_EQ(app::stateLabel(StepState::failed(app::FailureText::ours("whatever"))), uiText("Lỗi"));
     EXPECT_EQ(app::stateLabel(StepState::working()), uiText("Đang làm…"));
     scripted.facts = app::SystemFacts{true, std::nullopt, true};
     scripted.sleepMinutes = 10;

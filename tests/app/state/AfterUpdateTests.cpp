@@ -77,7 +77,8 @@ TEST(AfterUpdate, TheAgentIsRestartedOncePerNewVersion) {
         EXPECT_EQ(defaults->text("lastSeenAppVersion"), row.settled) << row.what;
         EXPECT_EQ(service->calls.empty(), !row.attempted) << row.what;
         if (row.restartFails) {
-            EXPECT_EQ(outcome.result().failure, app::uiText("Không bật lại được agent — bấm “Bật agent”"))
+            EXPECT_EQ(outcome.result().failure,
+                      app::FailureText::ours(app::uiText("Không bật lại được agent — bấm “Bật agent”")))
                 << row.what;
         } else {
             EXPECT_EQ(outcome.result().failure, std::nullopt) << row.what;

@@ -155,7 +155,7 @@ TEST_F(AppStateTest, APassKeepsWhatFailedAndReportsTheFirstFailure) {
     run(state->refresh());
     EXPECT_EQ(state->status(), std::nullopt);
     EXPECT_EQ(state->phones(), std::vector<PhoneInfo>{phone("p1")});
-    EXPECT_EQ(state->lastError(), app::uiText("Agent không phản hồi"));
+    EXPECT_EQ(state->lastError(), app::FailureText::ours(app::uiText("Agent không phản hồi")));
     EXPECT_EQ(state->lastUpdated(), updated);
 
     agent.status = std::optional(XPCCoding::encode(statusWith({ConnectionState::Paused{}})));
@@ -165,7 +165,7 @@ TEST_F(AppStateTest, APassKeepsWhatFailedAndReportsTheFirstFailure) {
     EXPECT_TRUE(state->status().has_value());
     EXPECT_TRUE(state->phones().empty());
     EXPECT_EQ(state->pendingPairing(), waiting);
-    EXPECT_EQ(state->lastError(), app::uiText("Không kết nối được agent"));
+    EXPECT_EQ(state->lastError(), app::FailureText::ours(app::uiText("Không kết nối được agent")));
 }
 
 // Started once: the first pass at once, then one every 15 s, and one after each burst of events.
@@ -189,7 +189,8 @@ TEST_F(AppStateTest, ActionsReportTheirFailures) {
     agent.refuses = true;
     agent.phones = std::optional(XPCCoding::encode(std::vector<PhoneInfo>{phone("p1")}));
     run(state->reregister());
-    EXPECT_EQ(state->actionError(), app::uiText("Không đăng ký lại được: vẫn còn iPhone đã ghép"));
+    EXPECT_EQ(state->actionError(),
+              app::FailureText::ours(app::uiText("Không đăng ký lại được: vẫn còn iPhone đã ghép")));
     agent.phones = std::optional<std::string>("[]");
     run(state->reregister());
     EXPECT_EQ(state->actionError(), std::nullopt);
@@ -197,7 +198,7 @@ TEST_F(AppStateTest, ActionsReportTheirFailures) {
     // A phone the agent did not remove is a failure the user sees.
     run(state->revoke("p1"));
     EXPECT_EQ(transport->sent.back().method, "pendingPairingWithReply:");
-    EXPECT_EQ(state->actionError(), app::uiText("Không gỡ được iPhone — thử lại"));
+    EXPECT_EQ(state->actionError(), app::FailureText::ours(app::uiText("Không gỡ được iPhone — thử lại")));
     agent.refuses = false;
     run(state->revoke("p1"));
     EXPECT_EQ(state->actionError(), std::nullopt);
@@ -206,14 +207,14 @@ TEST_F(AppStateTest, ActionsReportTheirFailures) {
     agentService->current = ServiceStatus::enabled;
     agentService->unregisterFailure = app::PlatformError{"Access denied"};
     run(state->restartAgent());
-    EXPECT_EQ(state->actionError(), QStringLiteral("Access denied"));
-    EXPECT_EQ(state->lastError(), QStringLiteral("Access denied"));
+    EXPECT_EQ(state->actionError(), app::FailureText::systems("Access denied"));
+    EXPECT_EQ(state->lastError(), app::FailureText::systems("Access denied"));
 
     run(state->setMonitoringPaused(true));
     EXPECT_EQ(state->actionError(), std::nullopt);
     transport->proxies = false;
     run(state->setMonitoringPaused(false));
-    EXPECT_EQ(state->actionError(), app::uiText("Không kết nối được agent"));
+    EXPECT_EQ(state->actionError(), app::FailureText::ours(app::uiText("Không kết nối được agent")));
 }
 
 // Enabling the agent, and the application's own start at login.
@@ -239,7 +240,7 @@ TEST_F(AppStateTest, TheServicesFollowTheirRealState) {
         appService->calls.clear();
         appService->registerFailures = {app::PlatformError{"read-only file system"}};
         run(state->setLaunchAtLogin(true));
-        EXPECT_EQ(state->actionError(), QStringLiteral("read-only file system"));
+        EXPECT_EQ(state->actionError(), app::FailureText::systems("read-only file system"));
         EXPECT_FALSE(state->launchAtLogin());
         run(state->setLaunchAtLogin(enabled));
         EXPECT_EQ(appService->calls, std::vector<std::string>(enabled ? 2 : 1, "register"));
@@ -255,8 +256,8 @@ TEST_F(AppStateTest, ARestartAfterAnUpdateRefreshesThenShowsItsFailure) {
     agentService->unregisterFailure = app::PlatformError{"Access denied"};
     run(state->checkAfterUpdate("0.2.0"));
     EXPECT_EQ(agent.passes, 1);
-    EXPECT_EQ(state->actionError(), QStringLiteral("Access denied"));
-    EXPECT_EQ(state->lastError(), QStringLiteral("Access denied"));
+    EXPECT_EQ(state->actionError(), app::FailureText::systems("Access denied"));
+    EXPECT_EQ(state->lastError(), app::FailureText::systems("Access denied"));
 
     agentService->calls.clear();
     run(state->checkAfterUpdate("0.2.0"));
@@ -327,13 +328,14 @@ TEST(AppStateWithTheUnitOnABus, EnablingWithoutAServiceManagerSaysWhy) {
 
     const test::Started enabling(state->enableAgent());
     ASSERT_TRUE(test::runQtUntil([&] { return enabling.done(); }));
-    const std::string said =
-        app::uiText("Phiên đăng nhập này không có trình quản lý dịch vụ của người dùng (systemd --user)")
-            .toStdString() +
-        "\n";
-    const std::string error = state->lastError().value_or(QString()).toStdString();
-    EXPECT_TRUE(error.starts_with(said)) << error;
-    EXPECT_NE(error.find("org.freedesktop.systemd1", said.size()), std::string::npos) << error;
+    const std::optional<app::FailureText> error = state->lastError();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(
+        error->sentence,
+        app::uiText("Phiên đăng nhập này không có trình quản lý dịch vụ của người dùng (systemd --user)"));
+    ASSERT_TRUE(error->systemWords);
+    EXPECT_TRUE(error->systemWords->contains("org.freedesktop.systemd1"))
+        << error->systemWords->toStdString();
     EXPECT_EQ(state->serviceStatus(), ServiceStatus::notRegistered);
     QDBusConnection::disconnectFromBus(connectionName);
 }
