@@ -34,8 +34,10 @@ TEST_P(LaptopScreen, EveryWindowFitsTheFreeAreaUnderATopBar) {
     const test::XvfbDisplay x(home.path(), {1366, 768});
     const auto windowManager = x.run(QStringLiteral("openbox"), {});
     const test::Trayer bar(x, 32);
-    ASSERT_TRUE(test::runQtUntil([&] { return x.freeArea() == QRect(0, 32, 1366, 736); }, {}, patience))
-        << windowManager->output();
+    QRect freeArea;
+    ASSERT_TRUE(
+        test::runQtUntil([&] { return (freeArea = x.freeArea()) == QRect(0, 32, 1366, 736); }, {}, patience))
+        << freeArea.y() << "+" << freeArea.height() << " " << windowManager->output();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
