@@ -33,6 +33,10 @@ TEST_P(LaptopScreen, EveryWindowFitsTheFreeAreaUnderATopBar) {
     const test::TemporaryDirectory home;
     const test::XvfbDisplay x(home.path(), {1366, 768});
     const auto windowManager = x.run(QStringLiteral("openbox"), {});
+    // The bar starts once the window manager has, as in a session: a bar that came while openbox was still
+    // starting was at times left out of its free area.
+    ASSERT_TRUE(test::runQtUntil([&] { return x.freeArea().isValid(); }, {}, patience))
+        << windowManager->output();
     const test::Trayer bar(x, 32);
     QRect freeArea;
     ASSERT_TRUE(
