@@ -129,7 +129,8 @@ Activity activityOf(pid_t pid) {
 }
 
 // An agent connected with one paired phone and nothing to do, for a minute: its private memory, and its CPU
-// time and wake-ups in that minute (the relay link's pings every 20 s and the status timer every 30 s).
+// time and wake-ups in that minute (the relay link's pings every 20 s and the status timer every 30 s). One
+// minute is already its own long run: it is not repeated.
 void agentIdleMinute(benchmark::State& state) {
     PairedAgent paired;
     if (!paired.ready) {
@@ -150,7 +151,7 @@ void agentIdleMinute(benchmark::State& state) {
     state.counters["private_KiB"] = kibibytes(pid, "smaps_rollup", "Anonymous:");
     state.counters["rss_KiB"] = kibibytes(pid, "smaps_rollup", "Rss:");
 }
-BENCHMARK(agentIdleMinute)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(agentIdleMinute)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(1);
 
 } // namespace
 } // namespace kestrava

@@ -31,7 +31,9 @@ QDBusMessage shellPropertyCall(const QString& method) {
 
 GnomeOverview::GnomeOverview(QDBusConnection bus, Scheduler& scheduler, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), scheduler_(scheduler) {
-    bus_.connect(shellService, shellPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+    // From any sender: naming the shell's would have Qt look up its owner with a blocking call, which takes
+    // the process down where the bus has gone (the user's bus restarted). Only the shell serves this path.
+    bus_.connect({}, shellPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                  SLOT(shellPropertiesChanged(QString, QVariantMap, QStringList)));
     auto* answer = new QDBusPendingCallWatcher(
         bus_.asyncCall(shellPropertyCall(QStringLiteral("Get")) << shellService << overviewActive,

@@ -3,7 +3,10 @@
 #include "app/runtime/Translations.hpp"
 #include "tests/app-support/ApplicationFont.hpp"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -21,6 +24,22 @@ constexpr char offscreenScreens[] = R"({"screens": [
     {"name": "netbook", "x": 800, "y": 0, "width": 1024, "height": 600},
     {"name": "desktop", "x": 1824, "y": 0, "width": 1920, "height": 1080},
     {"name": "hidpi", "x": 3744, "y": 0, "width": 2560, "height": 1600, "logicalDpi": 192}]})";
+
+// Told of an event posted below every other priority: it comes once the events of every other priority,
+// also those posted meanwhile, have been delivered.
+class LastInLine final : public QObject {
+public:
+    bool reached = false;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User) {
+            return QObject::event(event);
+        }
+        reached = true;
+        return true;
+    }
+};
 
 } // namespace
 
@@ -70,6 +89,15 @@ bool runQtUntil(const std::function<bool()>& done, const std::function<void()>& 
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void runPostedWork() {
+    ensureQtApplication();
+    LastInLine last;
+    QCoreApplication::postEvent(&last, new QEvent(QEvent::User), Qt::LowEventPriority);
+    if (!runQtUntil([&] { return last.reached; }, {}, std::chrono::minutes(1))) {
+        ADD_FAILURE() << "the posted work did not end in a minute";
     }
 }
 

@@ -29,4 +29,8 @@ QScreen* placeOnScreen(QWidget& window, const char* name);
 bool runQtUntil(const std::function<bool()>& done, const std::function<void()>& alsoRun = {},
                 std::chrono::milliseconds limit = std::chrono::seconds(20));
 
+// Runs the Qt event loop of this thread until what was posted to it, and what that posts in turn, has run:
+// however slowly the machine runs it, not for a fixed time.
+void runPostedWork();
+
 } // namespace kestrava::test

@@ -33,7 +33,11 @@ TEST(Scheduler, APosterOutlivesItsScheduler) {
         qtPost([&] { ++ran; });
         virtualPost([&] { ++ran; });
     }).join();
-    test::runQtUntil([] { return false; }, {}, std::chrono::milliseconds(50));
+    // Work handed on would run before what a live scheduler is handed after it.
+    app::QtScheduler live;
+    bool reached = false;
+    live.post([&] { reached = true; });
+    EXPECT_TRUE(test::runQtUntil([&] { return reached; }));
     EXPECT_EQ(ran, 2);
 }
 

@@ -73,7 +73,7 @@ std::vector<PhoneInfo> phones(int count) {
 }
 
 void settle() {
-    test::runQtUntil([] { return false; }, {}, std::chrono::milliseconds(20));
+    test::runPostedWork();
 }
 
 // The panel over an application state of its own, its texts as the catalogue gives them.

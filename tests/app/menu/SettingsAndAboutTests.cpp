@@ -52,9 +52,7 @@ protected:
         settle();
     }
 
-    void settle() {
-        test::runQtUntil([] { return false; }, {}, 20ms);
-    }
+    void settle() { test::runPostedWork(); }
 
     template<class Widget>
     Widget* named(const char* name) const {

@@ -83,7 +83,7 @@ protected:
     }
 
     Shown shown() {
-        test::runQtUntil([] { return false; }, {}, 20ms);
+        test::runPostedWork();
         Shown now;
         for (const char* name : {"qrPanel", "approveSheet", "outcomeScreen", "openingScreen"}) {
             if (visible<QWidget>(name)) {
@@ -168,9 +168,9 @@ TEST_F(PairingWindowTest, EachPhaseHasItsScreenAndButtons) {
     service->window = app::AgentClient::PairingWindow{"kestrava://pair?v=1", wallClockNow() - 1s,
                                                       views.client->liveConnection()};
     click("again");
-    test::runQtUntil([] { return false; }, {}, 1200ms); // one tick
-    EXPECT_EQ(shown(),
-              (Shown{"outcomeScreen", uiText("Mã QR đã hết hạn"), uiText("Tạo mã mới"), uiText("Xong")}));
+    // At the countdown's next tick.
+    const Shown expired{"outcomeScreen", uiText("Mã QR đã hết hạn"), uiText("Tạo mã mới"), uiText("Xong")};
+    EXPECT_TRUE(test::runQtUntil([&] { return shown() == expired; })) << shown();
 
     views.agentHolds(phones(5), std::nullopt);
     click("again");
@@ -302,7 +302,9 @@ TEST_F(PairingWindowTest, TheLinkIsCopiedWhole) {
     const int fieldWidth = link->width();
     click("copy");
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), longLink);
-    test::runQtUntil([] { return false; }, {}, 1200ms); // one tick: the countdown moves, the button stays
+    // Past the countdown's next tick: the countdown moves, the button stays.
+    const QString countdown = visible<QLabel>("countdown")->text();
+    EXPECT_TRUE(test::runQtUntil([&] { return visible<QLabel>("countdown")->text() != countdown; }));
     EXPECT_EQ(visible<QPushButton>("copy")->text(), uiText("Đã sao chép"));
     EXPECT_EQ(link->width(), fieldWidth);
 

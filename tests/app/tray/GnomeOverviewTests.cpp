@@ -7,6 +7,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <optional>
@@ -72,30 +73,54 @@ private:
     const bool tells_;
 };
 
+const QString applicationConnection = QStringLiteral("application");
+
+// Returns once the application's connection has handled everything the shell sent it so far: the answer to
+// a call made now comes after those messages, and Qt hands them on in the order they came.
+void catchUpWithTheShell(const QDBusConnection& connection) {
+    QDBusPendingCallWatcher answer(
+        connection.asyncCall(QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), shellPath,
+                                                            QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                            QStringLiteral("Get"))
+                             << QStringLiteral("org.gnome.Shell") << QStringLiteral("OverviewActive")));
+    bool answered = false;
+    QObject::connect(&answer, &QDBusPendingCallWatcher::finished, [&] { answered = true; });
+    EXPECT_TRUE(test::runQtUntil([&] { return answered; }));
+}
+
 // A panel asked for while the overview is shown opens once the shell has left it, or a second after
-// asking where the shell does not say it has; at once where the overview is not shown or no shell is there.
+// asking where the shell does not say it has; at once where the overview is not shown, no shell is there
+// or the bus itself has gone (as when the user's session bus restarts).
 TEST(GnomeOverview, IsLeftBeforeThePanelOpens) {
     test::ensureQtApplication();
     struct Case {
         const char* what;
         std::optional<bool> shown; // no shell where none
         bool tells;
+        bool busGone;
     };
     for (const Case& c :
-         {Case{"no shell", std::nullopt, true}, Case{"the desktop shown", false, true},
-          Case{"the overview shown", true, true}, Case{"a shell that does not tell", true, false}}) {
+         {Case{"no shell", std::nullopt, true, false}, Case{"the desktop shown", false, true, false},
+          Case{"the overview shown", true, true, false},
+          Case{"a shell that does not tell", true, false, false},
+          Case{"a bus that has gone", std::nullopt, true, true}}) {
         SCOPED_TRACE(c.what);
-        const test::PrivateSessionBus bus;
+        std::optional<test::PrivateSessionBus> bus(std::in_place);
         std::optional<PlayedShell> shell;
         if (c.shown) {
-            shell.emplace(bus.address(), *c.shown, c.tells);
+            shell.emplace(bus->address(), *c.shown, c.tells);
         }
         test::VirtualScheduler scheduler;
-        const QDBusConnection connection = QDBusConnection::connectToBus(
-            QString::fromStdString(bus.address()), QStringLiteral("application"));
+        const QDBusConnection connection =
+            QDBusConnection::connectToBus(QString::fromStdString(bus->address()), applicationConnection);
+        if (c.busGone) {
+            bus.reset();
+            ASSERT_TRUE(test::runQtUntil([&] { return !connection.isConnected(); }));
+        }
         app::GnomeOverview overview(connection, scheduler);
-        // Once the overview's state is known.
-        test::runQtUntil([] { return false; }, {}, 300ms);
+        if (shell) {
+            catchUpWithTheShell(connection);
+        }
 
         int opened = 0;
         overview.leaveThen([&] { ++opened; });
@@ -106,7 +131,7 @@ TEST(GnomeOverview, IsLeftBeforeThePanelOpens) {
             if (c.tells) {
                 EXPECT_TRUE(test::runQtUntil([&] { return opened == 2; }));
             } else {
-                test::runQtUntil([] { return false; }, {}, 300ms);
+                catchUpWithTheShell(connection);
                 scheduler.advance(999ms);
                 EXPECT_EQ(opened, 0);
                 scheduler.advance(1ms);
@@ -116,13 +141,13 @@ TEST(GnomeOverview, IsLeftBeforeThePanelOpens) {
         if (shell) {
             // The user goes back to it.
             shell->show();
-            test::runQtUntil([] { return false; }, {}, 300ms);
+            catchUpWithTheShell(connection);
             overview.leaveThen([&] { ++opened; });
             EXPECT_EQ(opened, 2);
             scheduler.advance(1s);
             EXPECT_TRUE(test::runQtUntil([&] { return opened == 3; }));
         }
-        QDBusConnection::disconnectFromBus(QStringLiteral("application"));
+        QDBusConnection::disconnectFromBus(applicationConnection);
     }
 }
 

@@ -10,8 +10,11 @@
 #include <QLocalSocket>
 #include <array>
 #include <atomic>
+#include <fcntl.h>
 #include <latch>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kestrava {
 namespace {
@@ -149,6 +152,17 @@ std::unique_ptr<test::AgentProcess> startApplication(const std::filesystem::path
         options);
 }
 
+// Whether another process holds the turn that starts take beside the socket at `path`.
+bool anotherStartTakesItsTurn(const std::filesystem::path& path) {
+    const int turn = ::open((path.string() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    if (turn < 0) {
+        return false;
+    }
+    const bool held = ::flock(turn, LOCK_EX | LOCK_NB) != 0;
+    ::close(turn);
+    return held;
+}
+
 // The copy that a move starts runs whether the instance that started it has already gone or is still
 // going; it never runs beside one that stays, and a plain later start still steps aside at once.
 TEST(SingleInstance, TheCopyAMoveStartsRunsWhicheverEndsFirst) {
@@ -177,7 +191,8 @@ TEST(SingleInstance, TheCopyAMoveStartsRunsWhicheverEndsFirst) {
         int broughtForward = 0;
         QObject::connect(old.get(), &app::SingleInstance::broughtForward, [&] { ++broughtForward; });
         const auto copy = startApplication(home.path(), true);
-        test::runQtUntil([] { return false; }, {}, 1s);
+        // The copy waits its turn for the old instance to go, however slowly the machine started it.
+        EXPECT_TRUE(test::runQtUntil([&] { return anotherStartTakesItsTurn(*path); }, {}, 60s));
         EXPECT_TRUE(stillRuns(*copy));
         if (oldGoes) {
             old.reset();

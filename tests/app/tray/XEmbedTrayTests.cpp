@@ -369,8 +369,10 @@ TEST_F(RealApplicationTest, ASilentWatcherNeitherHidesTheIconNorFreezesTheApplic
 }
 
 // Any program on the bus may call the menu: requests that name an entry a million times, or a million
-// entries, are answered or refused within a moment, with no more memory than a few such requests take
-// on the bus, and the application stays on the bus, its menu as it was.
+// entries, are answered or refused within a few times what the same request takes to reach the application
+// and be refused there unread (its way over the bus, which a busy machine slows as much), with no more
+// memory than a few such requests take on the bus, and the application stays on the bus, its menu as it
+// was.
 TEST_F(RealApplicationTest, NoMenuRequestStallsSwellsOrDropsTheApplication) {
     app::registerBusMenuTypes();
     startApplication();
@@ -419,9 +421,15 @@ TEST_F(RealApplicationTest, NoMenuRequestStallsSwellsOrDropsTheApplication) {
     const long peakBefore = peakMemory();
     for (const Request& request : requests) {
         SCOPED_TRACE(request.name);
-        // The limit holds the request's own way over the bus on a busy machine.
-        const auto answer = ask(menuPath, menuInterface, request.method, request.arguments, 3s);
-        ASSERT_TRUE(answer.has_value());
+        const auto sent = std::chrono::steady_clock::now();
+        const auto refused =
+            ask(QStringLiteral("/NoMenu"), menuInterface, request.method, request.arguments, patience);
+        ASSERT_TRUE(refused.has_value());
+        ASSERT_EQ(refused->type(), QDBusMessage::ErrorMessage);
+        const auto way =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+        const auto answer = ask(menuPath, menuInterface, request.method, request.arguments, 1s + 4 * way);
+        ASSERT_TRUE(answer.has_value()) << "its way over the bus took " << way.count() << " ms";
         EXPECT_NE(answer->type(), QDBusMessage::InvalidMessage);
         EXPECT_TRUE(answersAtOnce());
     }

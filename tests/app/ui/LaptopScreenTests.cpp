@@ -33,9 +33,15 @@ TEST_P(LaptopScreen, EveryWindowFitsTheFreeAreaUnderATopBar) {
     const test::TemporaryDirectory home;
     const test::XvfbDisplay x(home.path(), {1366, 768});
     const auto windowManager = x.run(QStringLiteral("openbox"), {});
-    const test::Trayer bar(x, 32);
-    ASSERT_TRUE(test::runQtUntil([&] { return x.freeArea() == QRect(0, 32, 1366, 736); }, {}, patience))
+    // The bar starts once the window manager has, as in a session: a bar that came while openbox was still
+    // starting was at times left out of its free area.
+    ASSERT_TRUE(test::runQtUntil([&] { return x.freeArea().isValid(); }, {}, patience))
         << windowManager->output();
+    const test::Trayer bar(x, 32);
+    QRect freeArea;
+    ASSERT_TRUE(
+        test::runQtUntil([&] { return (freeArea = x.freeArea()) == QRect(0, 32, 1366, 736); }, {}, patience))
+        << freeArea.y() << "+" << freeArea.height() << " " << windowManager->output();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));

@@ -354,12 +354,12 @@ TEST(WidgetKit, BusyIndicatorTurnsOnlyWhileShown) {
     app::ui::BusyIndicator spinner(app::ui::BusyIndicator::Size::small);
     const auto changesWithin = [&spinner](std::chrono::milliseconds wait) {
         const QImage before = spinner.grab().toImage();
-        test::runQtUntil([] { return false; }, {}, wait);
-        return spinner.grab().toImage() != before;
+        return test::runQtUntil([&] { return spinner.grab().toImage() != before; }, {}, wait);
     };
     spinner.show();
-    EXPECT_TRUE(changesWithin(300ms));
+    EXPECT_TRUE(changesWithin(20s));
     spinner.hide();
+    // Several of its steps: a busy machine can only make this see fewer of them.
     EXPECT_FALSE(changesWithin(300ms));
 }
 
