@@ -27,8 +27,9 @@ public:
 
     bool known(int id) const { return id == rootId || actions_.contains(id); }
     // What a host's request names, read one by one from `next` until it gives nothing: each entry once, in
-    // the order first named; none when it names more entries than the menu has, which no host does. Any
-    // program on the bus may ask: the answer is never larger than the menu, whatever the request.
+    // the order first named; none when it names more entries than the menu has ever had, which no host
+    // does, not even one that has yet to hear of entries gone. Any program on the bus may ask: the answer
+    // is never larger than the menu has been, whatever the request.
     template<typename Named, typename Next, typename IdOf>
     std::optional<QList<Named>> distinct(Next next, IdOf idOf) const {
         QList<Named> distinct;
@@ -38,7 +39,7 @@ public:
             if (seen.contains(id)) {
                 continue;
             }
-            if (seen.size() > actions_.size()) {
+            if (seen.size() >= nextId_) {
                 return std::nullopt;
             }
             seen.insert(id);

@@ -433,6 +433,8 @@ TEST_F(RealApplicationTest, NoMenuRequestStallsSwellsOrDropsTheApplication) {
     for (std::size_t n = 0; n < after.children.size(); ++n) {
         EXPECT_EQ(after.children[n].id, before.children[n].id) << n;
     }
+    // Each request found the method that takes it: Qt warns of none it could not hand to one.
+    EXPECT_EQ(application->output().find("couldn't handle call"), std::string::npos) << application->output();
 }
 
 // Under Xwayland the panel that drops from the icon closes when the window manager names another window
