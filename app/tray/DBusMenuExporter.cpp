@@ -16,7 +16,7 @@ class BusMenuObject final : public QObject, protected QDBusContext {
     Q_OBJECT
 
 public:
-    explicit BusMenuObject(QMenu& menu) : entries(menu) {}
+    BusMenuObject(QMenu& menu, std::function<void()> beforeClick) : entries(menu, std::move(beforeClick)) {}
 
     // Answers the call under way with an error that says `why`.
     void refuse(const QString& why) { sendErrorReply(QDBusError::InvalidArgs, why); }
@@ -157,10 +157,11 @@ private:
     uint revision_ = 1;
 };
 
-DBusMenuExporter::DBusMenuExporter(QMenu& menu, QDBusConnection bus, QString path)
+DBusMenuExporter::DBusMenuExporter(QMenu& menu, QDBusConnection bus, QString path,
+                                   std::function<void()> beforeClick)
     : bus_(std::move(bus)), path_(std::move(path)) {
     registerBusMenuTypes();
-    auto exported = std::make_unique<BusMenuObject>(menu);
+    auto exported = std::make_unique<BusMenuObject>(menu, std::move(beforeClick));
     new BusMenuAdaptor(*exported);
     exported_ = std::move(exported);
     if (!bus_.registerObject(path_, exported_.get())) {
