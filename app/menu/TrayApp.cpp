@@ -11,11 +11,11 @@
 #include "app/runtime/UiText.hpp"
 #include "app/system/PkexecAdminRunner.hpp"
 #include "app/tray/ActivatedFromTheTray.hpp"
+#include "app/tray/ActivationToken.hpp"
 #include "app/tray/CloseOnActiveWindowChange.hpp"
 #include "app/tray/CloseOnFocusLoss.hpp"
 #include "app/tray/HostClick.hpp"
 #include "app/tray/PanelKeeper.hpp"
-#include "app/tray/SingleInstance.hpp"
 #include "app/tray/Xwayland.hpp"
 
 #include <QApplication>

@@ -46,7 +46,8 @@ QVariantMap BusMenuEntries::onlyNamed(QVariantMap properties, const QStringList&
     return properties;
 }
 
-BusMenuEntries::BusMenuEntries(QMenu& menu) : menu_(menu) {
+BusMenuEntries::BusMenuEntries(QMenu& menu, std::function<void()> beforeClick)
+    : menu_(menu), beforeClick_(std::move(beforeClick)) {
     menu_.installEventFilter(this);
     // Changes come in bursts (a redraw sets every action): the host hears them once.
     changes_.setSingleShot(true);
@@ -101,6 +102,9 @@ BusMenuLayout BusMenuEntries::layoutOf(int id, int depth, const QStringList& nam
 void BusMenuEntries::happened(int id, const QString& eventId) {
     QAction* action = actions_.value(id);
     if (eventId == QLatin1String("clicked") && action && action->isEnabled()) {
+        if (beforeClick_) {
+            beforeClick_();
+        }
         // After the reply: what the action opens must not keep the host waiting.
         QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
     }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -23,12 +24,14 @@ class BusMenuEntries final : public QObject {
 public:
     static constexpr int rootId = 0;
 
-    explicit BusMenuEntries(QMenu& menu);
+    // A click on an entry runs `beforeClick` first, before its action is triggered.
+    BusMenuEntries(QMenu& menu, std::function<void()> beforeClick);
 
     bool known(int id) const { return id == rootId || actions_.contains(id); }
     // What a host's request names, read one by one from `next` until it gives nothing: each entry once, in
-    // the order first named; none when it names more entries than the menu has, which no host does. Any
-    // program on the bus may ask: the answer is never larger than the menu, whatever the request.
+    // the order first named; none when it names more entries than the menu has ever had, which no host
+    // does, not even one that has yet to hear of entries gone. Any program on the bus may ask: the answer
+    // is never larger than the menu has been, whatever the request.
     template<typename Named, typename Next, typename IdOf>
     std::optional<QList<Named>> distinct(Next next, IdOf idOf) const {
         QList<Named> distinct;
@@ -38,7 +41,7 @@ public:
             if (seen.contains(id)) {
                 continue;
             }
-            if (seen.size() > actions_.size()) {
+            if (seen.size() >= nextId_) {
                 return std::nullopt;
             }
             seen.insert(id);
@@ -56,7 +59,8 @@ public:
     // `depth` levels of children below the entry; all of them when negative. Only the properties in
     // `names`, all for none.
     BusMenuLayout layoutOf(int id, int depth, const QStringList& names);
-    // The host's event `eventId` on a known entry: a click triggers its action, once the call is answered.
+    // The host's event `eventId` on a known entry: a click on an enabled entry triggers its action, once the
+    // call is answered.
     void happened(int id, const QString& eventId);
 
 signals:
@@ -76,6 +80,7 @@ private:
     void announceChanges();
 
     QMenu& menu_;
+    const std::function<void()> beforeClick_;
     QHash<QAction*, int> ids_;
     QHash<int, QPointer<QAction>> actions_;
     int nextId_ = rootId + 1;

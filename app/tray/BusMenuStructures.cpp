@@ -3,6 +3,7 @@
 #include "app/tray/BusStructure.hpp"
 
 #include <QDBusMetaType>
+#include <QSet>
 
 namespace kestrava::app {
 
@@ -57,6 +58,36 @@ const QDBusArgument& operator>>(const QDBusArgument& in, BusMenuEvent& event) {
     return readBusStructure(in, event.id, event.eventId, event.data, event.timestamp);
 }
 
+QDBusArgument& operator<<(QDBusArgument& out, const BusMenuEventGroup& group) {
+    out.beginArray(QMetaType::fromType<BusMenuEvent>());
+    for (const BusMenuEvent& event : group.events) {
+        out << event;
+    }
+    out.endArray();
+    return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, BusMenuEventGroup& group) {
+    group = {};
+    QSet<int> named;
+    in.beginArray();
+    while (!in.atEnd()) {
+        BusMenuEvent event;
+        in >> event;
+        if (named.contains(event.id)) {
+            continue;
+        }
+        if (named.size() == BusMenuEventGroup::most) {
+            group.cut = true;
+            break;
+        }
+        named.insert(event.id);
+        group.events.push_back(event);
+    }
+    in.endArray();
+    return in;
+}
+
 void registerBusMenuTypes() {
     qDBusRegisterMetaType<BusMenuEntry>();
     qDBusRegisterMetaType<QList<BusMenuEntry>>();
@@ -65,6 +96,7 @@ void registerBusMenuTypes() {
     qDBusRegisterMetaType<BusMenuLayout>();
     qDBusRegisterMetaType<BusMenuEvent>();
     qDBusRegisterMetaType<QList<BusMenuEvent>>();
+    qDBusRegisterMetaType<BusMenuEventGroup>();
     qDBusRegisterMetaType<QList<int>>();
 }
 

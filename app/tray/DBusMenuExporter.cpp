@@ -6,7 +6,6 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusContext>
 #include <QDBusError>
-#include <QDBusMessage>
 #include <QGuiApplication>
 #include <QMenu>
 
@@ -17,7 +16,7 @@ class BusMenuObject final : public QObject, protected QDBusContext {
     Q_OBJECT
 
 public:
-    explicit BusMenuObject(QMenu& menu) : entries(menu) {}
+    BusMenuObject(QMenu& menu, std::function<void()> beforeClick) : entries(menu, std::move(beforeClick)) {}
 
     // Answers the call under way with an error that says `why`.
     void refuse(const QString& why) { sendErrorReply(QDBusError::InvalidArgs, why); }
@@ -58,19 +57,15 @@ public slots:
         return revision_;
     }
 
+    // The entries named that the menu has: a host that has yet to hear of entries gone still gets the others.
     QList<kestrava::app::BusMenuEntry> GetGroupProperties(const QList<int>& ids,
                                                           const QStringList& propertyNames) {
-        const QList<int> named = ids.isEmpty() ? entries_.ids() : distinctIds(ids);
         QList<BusMenuEntry> entries;
-        QList<int> unknownIds;
-        for (const int id : named) {
+        for (const int id : ids.isEmpty() ? entries_.ids() : distinctIds(ids)) {
             if (entries_.known(id)) {
                 entries.push_back(entries_.entryOf(id, propertyNames));
-            } else {
-                unknownIds.push_back(id);
             }
         }
-        refuseAllUnknown(named.size(), unknownIds);
         return entries;
     }
 
@@ -88,39 +83,19 @@ public slots:
         }
     }
 
-    // Read event by event, never as a whole list: a request may carry a million of them.
-    QList<int> EventGroup(const QDBusMessage& call) {
-        if (call.signature() != QLatin1String("a(isvu)")) {
-            exported_.refuse(QStringLiteral("a group of events is a(isvu)"));
-            return {};
-        }
-        const auto events = call.arguments().value(0).value<QDBusArgument>();
-        events.beginArray();
-        const auto distinct = entries_.distinct<BusMenuEvent>(
-            [&events]() -> std::optional<BusMenuEvent> {
-                if (events.atEnd()) {
-                    return std::nullopt;
-                }
-                BusMenuEvent event;
-                events >> event;
-                return event;
-            },
-            [](const BusMenuEvent& event) { return event.id; });
-        events.endArray();
-        if (!distinct) {
+    void EventGroup(const kestrava::app::BusMenuEventGroup& events, QList<int>& idErrors) {
+        if (events.cut) {
             refuseTooMany();
-            return {};
+            return;
         }
-        QList<int> idErrors;
-        for (const BusMenuEvent& event : *distinct) {
+        for (const BusMenuEvent& event :
+             distinctOf(events.events, [](const BusMenuEvent& event) { return event.id; })) {
             if (entries_.known(event.id)) {
                 entries_.happened(event.id, event.eventId);
             } else {
                 idErrors.push_back(event.id);
             }
         }
-        refuseAllUnknown(distinct->size(), idErrors);
-        return idErrors;
     }
 
     // The entries are always up to date: nothing to refresh before the host shows them.
@@ -130,13 +105,11 @@ public slots:
     }
 
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
-        const QList<int> distinct = distinctIds(ids);
-        for (const int id : distinct) {
+        for (const int id : distinctIds(ids)) {
             if (!entries_.known(id)) {
                 idErrors.push_back(id);
             }
         }
-        refuseAllUnknown(distinct.size(), idErrors);
         return {};
     }
 
@@ -155,27 +128,28 @@ private:
         return known;
     }
 
-    // The entries `ids` names, each once; the call fails, and names none, when they outnumber the menu's.
-    QList<int> distinctIds(const QList<int>& ids) {
-        auto next = ids.cbegin();
-        auto distinct = entries_.distinct<int>(
-            [&]() -> std::optional<int> {
-                return next == ids.cend() ? std::nullopt : std::optional<int>(*next++);
+    // The entries `named` names, each once; the call fails, and names none, when they outnumber those the
+    // menu has ever had.
+    template<typename Named, typename IdOf>
+    QList<Named> distinctOf(const QList<Named>& named, IdOf idOf) {
+        auto next = named.cbegin();
+        auto distinct = entries_.distinct<Named>(
+            [&]() -> std::optional<Named> {
+                return next == named.cend() ? std::nullopt : std::optional<Named>(*next++);
             },
-            [](int id) { return id; });
+            idOf);
         if (!distinct) {
             refuseTooMany();
         }
-        return distinct.value_or(QList<int>{});
+        return distinct.value_or(QList<Named>{});
     }
 
-    void refuseTooMany() { exported_.refuse(QStringLiteral("more menu entries named than the menu has")); }
+    QList<int> distinctIds(const QList<int>& ids) {
+        return distinctOf(ids, [](int id) { return id; });
+    }
 
-    // A call for a group of entries fails when it names none the menu has.
-    void refuseAllUnknown(qsizetype named, const QList<int>& unknownIds) {
-        if (named > 0 && unknownIds.size() == named) {
-            exported_.refuse(QStringLiteral("no menu entry among those named"));
-        }
+    void refuseTooMany() {
+        exported_.refuse(QStringLiteral("more menu entries named than the menu has ever had"));
     }
 
     BusMenuObject& exported_;
@@ -183,10 +157,11 @@ private:
     uint revision_ = 1;
 };
 
-DBusMenuExporter::DBusMenuExporter(QMenu& menu, QDBusConnection bus, QString path)
+DBusMenuExporter::DBusMenuExporter(QMenu& menu, QDBusConnection bus, QString path,
+                                   std::function<void()> beforeClick)
     : bus_(std::move(bus)), path_(std::move(path)) {
     registerBusMenuTypes();
-    auto exported = std::make_unique<BusMenuObject>(menu);
+    auto exported = std::make_unique<BusMenuObject>(menu, std::move(beforeClick));
     new BusMenuAdaptor(*exported);
     exported_ = std::move(exported);
     if (!bus_.registerObject(path_, exported_.get())) {

@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -11,10 +12,10 @@ namespace kestrava::app {
 
 // A QMenu on a bus as com.canonical.dbusmenu, for panels that draw an item's menu themselves: each action
 // an entry (a submenu's actions under it), kept up to date as the actions change, and a click on an entry
-// triggers its action. Lives as long as the menu does or shorter. Interface thread.
+// runs `beforeClick`, then triggers its action. Lives as long as the menu does or shorter. Interface thread.
 class DBusMenuExporter {
 public:
-    DBusMenuExporter(QMenu& menu, QDBusConnection bus, QString path);
+    DBusMenuExporter(QMenu& menu, QDBusConnection bus, QString path, std::function<void()> beforeClick = {});
     ~DBusMenuExporter();
     DBusMenuExporter(const DBusMenuExporter&) = delete;
     DBusMenuExporter& operator=(const DBusMenuExporter&) = delete;

@@ -2,10 +2,9 @@
 
 #include "app/runtime/AppLog.hpp"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QVariantMap>
 #include <algorithm>
 #include <string>
@@ -19,16 +18,13 @@ const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
-// Whether a call's error says that no answer came in time.
-bool unanswered(const QDBusError& error) {
-    return error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout;
-}
-
 } // namespace
 
 ItemRegistration::ItemRegistration(QDBusConnection bus, QString service, Scheduler& scheduler)
     : bus_(std::move(bus)), service_(std::move(service)), scheduler_(scheduler),
-      watcher_(watcherService, bus_, QDBusServiceWatcher::WatchForOwnerChange) {
+      watcher_(watcherService, bus_, QDBusServiceWatcher::WatchForOwnerChange), calls_(bus_, scheduler) {
+    connect(&calls_, &WatcherCalls::fellSilent, this, &ItemRegistration::fellSilent);
+    connect(&calls_, &WatcherCalls::heardAgain, this, &ItemRegistration::begin);
     // A panel that restarts brings a new watcher, which knows no item yet.
     connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
@@ -52,15 +48,17 @@ ItemRegistration::ItemRegistration(QDBusConnection bus, QString service, Schedul
 }
 
 void ItemRegistration::begin() {
-    ++generation_;
+    calls_.drop();
     watcherPresent_ = true;
     set(HostPresence::unknown, ItemStanding::pending);
-    read();
+    // The registration first: the read after it tells both whether a host is there and whether the
+    // watcher lists the item.
     registerAfresh();
+    read();
 }
 
 void ItemRegistration::lost() {
-    ++generation_;
+    calls_.drop();
     watcherPresent_ = false;
     retry_.cancel();
     listingCheck_.cancel();
@@ -68,15 +66,13 @@ void ItemRegistration::lost() {
 }
 
 void ItemRegistration::fellSilent() {
-    if (watcherPresent_) {
-        appLog(AppLogLevel::warning, "Tray",
-               "the panel's watcher did not answer in " + std::to_string(answerLimit.count()) +
-                   " s: it counts as absent until it answers");
-    }
-    lost();
-    // A stopped panel's calls wait for it on the bus: one at a time is enough to hear it wake.
-    callWatcher(propertiesInterface, QStringLiteral("GetAll"), watcherService,
-                [this](const QDBusPendingCall&) { begin(); });
+    appLog(AppLogLevel::warning, "Tray",
+           "the panel's watcher did not answer in time: it counts as absent until it answers");
+    // Its call stays under way: the watcher's answer to it is what tells that it woke.
+    watcherPresent_ = false;
+    retry_.cancel();
+    listingCheck_.cancel();
+    set(HostPresence::absent, ItemStanding::pending);
 }
 
 void ItemRegistration::registerAfresh() {
@@ -89,10 +85,10 @@ void ItemRegistration::registerAfresh() {
 
 void ItemRegistration::attempt() {
     ++attempts_;
-    callWatcher(watcherService, QStringLiteral("RegisterStatusNotifierItem"), service_,
-                [this](const QDBusPendingCall& answer) {
-                    if (answer.isError()) {
-                        tryAgain(answer.error().message());
+    calls_.call(watcherService, QStringLiteral("RegisterStatusNotifierItem"), service_,
+                [this](const QDBusMessage& answer) {
+                    if (answer.type() == QDBusMessage::ErrorMessage) {
+                        tryAgain(answer.errorMessage());
                         return;
                     }
                     // Some watchers list an item only once they have read it.
@@ -127,30 +123,30 @@ void ItemRegistration::dropped() {
 }
 
 void ItemRegistration::read(std::function<void()> then) {
-    callWatcher(
-        propertiesInterface, QStringLiteral("GetAll"), watcherService,
-        [this, then = std::move(then)](const QDBusPendingCall& answer) {
-            const QDBusPendingReply<QVariantMap> properties = answer;
-            if (!properties.isError()) {
-                const QStringList entries =
-                    properties.value().value(QStringLiteral("RegisteredStatusNotifierItems")).toStringList();
-                const bool listed = std::any_of(entries.begin(), entries.end(),
-                                                [this](const QString& entry) { return namesUs(entry); });
-                const HostPresence host =
-                    properties.value().value(QStringLiteral("IsStatusNotifierHostRegistered")).toBool()
-                        ? HostPresence::present
-                        : HostPresence::absent;
-                set(host, listed ? ItemStanding::listed : standing_);
-                if (listed) {
-                    listingCheck_.cancel();
-                } else if (standing_ == ItemStanding::listed) {
-                    dropped();
-                }
-            }
-            if (then) {
-                then();
-            }
-        });
+    calls_.call(propertiesInterface, QStringLiteral("GetAll"), watcherService,
+                [this, then = std::move(then)](const QDBusMessage& answer) {
+                    if (answer.type() == QDBusMessage::ReplyMessage) {
+                        const auto properties = qdbus_cast<QVariantMap>(answer.arguments().value(0));
+                        const QStringList entries =
+                            properties.value(QStringLiteral("RegisteredStatusNotifierItems")).toStringList();
+                        const bool listed =
+                            std::any_of(entries.begin(), entries.end(),
+                                        [this](const QString& entry) { return namesUs(entry); });
+                        const HostPresence host =
+                            properties.value(QStringLiteral("IsStatusNotifierHostRegistered")).toBool()
+                                ? HostPresence::present
+                                : HostPresence::absent;
+                        set(host, listed ? ItemStanding::listed : standing_);
+                        if (listed) {
+                            listingCheck_.cancel();
+                        } else if (standing_ == ItemStanding::listed) {
+                            dropped();
+                        }
+                    }
+                    if (then) {
+                        then();
+                    }
+                });
 }
 
 void ItemRegistration::hostsChanged() {
@@ -181,27 +177,6 @@ void ItemRegistration::itemUnregistered(const QString& entry) {
 bool ItemRegistration::namesUs(const QString& entry) const {
     const QString name = entry.section(QLatin1Char('/'), 0, 0);
     return name == service_ || name == bus_.baseService();
-}
-
-void ItemRegistration::callWatcher(const QString& interface, const QString& method, const QString& argument,
-                                   std::function<void(const QDBusPendingCall&)> answered) {
-    auto call = QDBusMessage::createMethodCall(watcherService, watcherPath, interface, method);
-    call << argument;
-    auto* answer = new QDBusPendingCallWatcher(
-        bus_.asyncCall(call, static_cast<int>(std::chrono::milliseconds(answerLimit).count())), this);
-    connect(
-        answer, &QDBusPendingCallWatcher::finished, this,
-        [this, generation = generation_, answered = std::move(answered)](QDBusPendingCallWatcher* answer) {
-            answer->deleteLater();
-            if (generation != generation_) {
-                return;
-            }
-            if (answer->isError() && unanswered(answer->error())) {
-                fellSilent();
-            } else {
-                answered(*answer);
-            }
-        });
 }
 
 void ItemRegistration::set(HostPresence host, ItemStanding standing) {

@@ -2,6 +2,7 @@
 
 #include "app/async/Scheduler.hpp"
 #include "app/tray/TrayIconChoice.hpp"
+#include "app/tray/WatcherCalls.hpp"
 
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
@@ -11,17 +12,15 @@
 #include <chrono>
 #include <functional>
 
-class QDBusPendingCall;
-
 namespace kestrava::app {
 
 // An item's registration with the panel's watcher of status notifier items, and what the watcher says
 // meanwhile: whether it is there, whether a host draws its items, whether it lists ours. A watcher that
 // comes (a panel that starts or restarts) gets the item at once; one that refuses it (one that takes its
 // name a moment before its object answers does) or does not list it gets it again a few times; one that
-// drops it, as a host that forgets its items makes it, gets it again however often it does. A watcher
-// that holds its name but does not answer in time (a hung panel) counts as absent until it answers again.
-// Interface thread.
+// drops it, as a host that forgets its items makes it, gets it again however often it does. The watcher is
+// asked one thing at a time; one that holds its name but does not answer in time (a hung panel) counts as
+// absent until it answers again, and is not asked anything more meanwhile. Interface thread.
 class ItemRegistration final : public QObject {
     Q_OBJECT
 
@@ -32,8 +31,6 @@ public:
         std::chrono::seconds(2), std::chrono::seconds(4)};
     // How long a registration the watcher accepted may go unlisted before the item registers again.
     static constexpr std::chrono::seconds listingPatience{3};
-    // How long the watcher may take to answer a call; the bus would wait 25 s.
-    static constexpr std::chrono::seconds answerLimit{3};
 
     // For the item that `service` names on `bus`.
     ItemRegistration(QDBusConnection bus, QString service, Scheduler& scheduler);
@@ -56,7 +53,7 @@ private:
     // A new watcher is there: it knows nothing of the item yet.
     void begin();
     void lost();
-    // The watcher did not answer in time: absent until a call of the few it is asked meanwhile is answered.
+    // The watcher did not answer in time: absent until it answers.
     void fellSilent();
     // A first attempt and as many more as the back-off has.
     void registerAfresh();
@@ -69,10 +66,6 @@ private:
     void read(std::function<void()> then = {});
     // Whether the watcher's `entry` names our item: by its service or unique name, maybe with its path.
     bool namesUs(const QString& entry) const;
-    // Calls the watcher's `method` of `interface` with `argument`, and runs `answered` with its answer,
-    // unless the watcher was replaced, went away or fell silent meanwhile.
-    void callWatcher(const QString& interface, const QString& method, const QString& argument,
-                     std::function<void(const QDBusPendingCall&)> answered);
     void set(HostPresence host, ItemStanding standing);
 
     QDBusConnection bus_;
@@ -84,8 +77,7 @@ private:
     ItemStanding standing_ = ItemStanding::pending;
     // Attempts made for the present watcher since it last listed the item.
     std::size_t attempts_ = 0;
-    // Answers that come after the watcher changed are dropped.
-    unsigned generation_ = 0;
+    WatcherCalls calls_;
     Timer retry_;
     Timer listingCheck_;
 };

@@ -2,8 +2,8 @@
 
 #include "agent-core/control/AgentXPC.hpp"
 #include "agent-core/control/ControlSocketPath.hpp"
+#include "app/tray/ActivationToken.hpp"
 
-#include <QGuiApplication>
 #include <QLocalSocket>
 #include <cerrno>
 #include <cstdlib>
@@ -65,12 +65,6 @@ SingleInstance::SingleInstance(std::optional<std::filesystem::path> path) : path
 
 SingleInstance::~SingleInstance() {
     endTurn();
-}
-
-void offerActivationToken(const QByteArray& token) {
-    if (!token.isEmpty() && QGuiApplication::platformName() == QLatin1String("wayland")) {
-        qputenv("XDG_ACTIVATION_TOKEN", token);
-    }
 }
 
 bool SingleInstance::forwardToRunning(std::chrono::milliseconds leaving) {

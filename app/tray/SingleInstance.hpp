@@ -51,8 +51,4 @@ private:
     QLocalServer server_;
 };
 
-// Where Qt's Wayland platform raises windows with an activation token, sets `token` where it takes it
-// from: it is spent on, and taken out of the environment at, the next window raised. Elsewhere nothing.
-void offerActivationToken(const QByteArray& token);
-
 } // namespace kestrava::app

@@ -1,6 +1,7 @@
 #include "app/tray/StatusNotifierItem.hpp"
 
 #include "app/runtime/AppLog.hpp"
+#include "app/tray/ActivationToken.hpp"
 #include "app/tray/BusStructure.hpp"
 #include "app/tray/HostClick.hpp"
 
@@ -127,10 +128,18 @@ public:
     QDBusObjectPath menu() const { return QDBusObjectPath(item_.menu_.path()); }
 
 public slots:
-    void Activate(int x, int y) { emit item_.activated({x, y}); }
-    void SecondaryActivate(int x, int y) { emit item_.activated({x, y}); }
+    void Activate(int x, int y) {
+        item_.offerHostsToken();
+        emit item_.activated({x, y});
+    }
+    void SecondaryActivate(int x, int y) { Activate(x, y); }
     // Only hosts that do not draw the menu themselves ask for it.
-    void ContextMenu(int x, int y) { item_.commands_.popup(hostClickNow({x, y})); }
+    void ContextMenu(int x, int y) {
+        item_.offerHostsToken();
+        item_.commands_.popup(hostClickNow({x, y}));
+    }
+    // Some hosts send one before each click: the compositor gives the focus to a window that shows it.
+    void ProvideXdgActivationToken(const QString& token) { item_.activationToken_ = token; }
     // Nothing of the application changes by steps.
     void Scroll(int, const QString&) {}
 
@@ -147,7 +156,8 @@ private:
 StatusNotifierItem::StatusNotifierItem(QMenu& menu, QDBusConnection bus)
     : bus_(std::move(bus)), commands_(menu),
       service_(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid())),
-      menu_(menu, bus_, QStringLiteral("/MenuBar")), adaptor_(new StatusNotifierItemAdaptor(*this)) {
+      menu_(menu, bus_, QStringLiteral("/MenuBar"), [this] { offerHostsToken(); }),
+      adaptor_(new StatusNotifierItemAdaptor(*this)) {
     qDBusRegisterMetaType<BusIconPixmap>();
     qDBusRegisterMetaType<QList<BusIconPixmap>>();
     qDBusRegisterMetaType<BusToolTip>();
@@ -160,6 +170,10 @@ StatusNotifierItem::StatusNotifierItem(QMenu& menu, QDBusConnection bus)
 StatusNotifierItem::~StatusNotifierItem() {
     bus_.unregisterService(service_);
     bus_.unregisterObject(itemPath);
+}
+
+void StatusNotifierItem::offerHostsToken() {
+    offerActivationToken(std::exchange(activationToken_, {}).toUtf8());
 }
 
 void StatusNotifierItem::setIcon(const QIcon& icon) {

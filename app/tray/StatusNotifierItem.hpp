@@ -40,6 +40,10 @@ signals:
 private:
     friend class StatusNotifierItemAdaptor;
 
+    // What the user's act at the host opens gets the activation token the host gave before it, none
+    // where it gave none.
+    void offerHostsToken();
+
     QDBusConnection bus_;
     QMenu& commands_;
     const QString service_;
@@ -48,6 +52,8 @@ private:
     // The icon at each side the bus carries, as 32-bit ARGB.
     QList<QImage> images_;
     QString toolTip_;
+    // The host's activation token, kept until the user's next act at the host.
+    QString activationToken_;
 };
 
 } // namespace kestrava::app

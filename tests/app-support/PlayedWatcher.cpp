@@ -62,7 +62,7 @@ void PlayedWatcher::setManner(Manner manner) {
     }
     if (manner_.answers && !connectionName_.isEmpty()) {
         for (const QDBusMessage& call : std::exchange(held_, {})) {
-            handleMessage(call, QDBusConnection(connectionName_));
+            answer(call, QDBusConnection(connectionName_));
         }
     }
 }
@@ -74,10 +74,16 @@ void PlayedWatcher::drop() {
 }
 
 bool PlayedWatcher::handleMessage(const QDBusMessage& call, const QDBusConnection& connection) {
-    if (!manner_.answers) {
+    ++received_;
+    if (manner_.answers) {
+        answer(call, connection);
+    } else {
         held_.push_back(call);
-        return true;
     }
+    return true;
+}
+
+void PlayedWatcher::answer(const QDBusMessage& call, const QDBusConnection& connection) {
     const QString method = call.member();
     const bool registration = method == QLatin1String("RegisterStatusNotifierItem");
     if (registration) {
@@ -87,7 +93,7 @@ bool PlayedWatcher::handleMessage(const QDBusMessage& call, const QDBusConnectio
     if (refused_ < manner_.refusals) {
         refused_ += registration ? 1 : 0;
         connection.send(call.createErrorReply(QDBusError::UnknownObject, call.path()));
-        return true;
+        return;
     }
     if (registration) {
         const QString given = asked_.back();
@@ -114,7 +120,6 @@ bool PlayedWatcher::handleMessage(const QDBusMessage& call, const QDBusConnectio
     } else {
         connection.send(call.createErrorReply(QDBusError::UnknownMethod, method));
     }
-    return true;
 }
 
 QString PlayedWatcher::introspect(const QString&) const {

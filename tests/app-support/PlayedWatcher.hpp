@@ -55,12 +55,15 @@ public:
     const QStringList& asked() const noexcept { return asked_; }
     // What it lists now.
     const QStringList& listed() const noexcept { return listed_; }
+    // How many calls came to it, answered or not, since it was made.
+    int received() const noexcept { return received_; }
 
     // Qt's own tray icon reads the host's presence through the watcher's interface as introspected.
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& call, const QDBusConnection& connection) override;
 
 private:
+    void answer(const QDBusMessage& call, const QDBusConnection& connection);
     QVariantMap properties() const;
     void announce(const QString& member, const QVariantList& arguments = {}) const;
 
@@ -68,6 +71,7 @@ private:
     Manner manner_;
     int refused_ = 0;
     int starts_ = 0;
+    int received_ = 0;
     QString connectionName_;
     QStringList asked_;
     QStringList listed_;

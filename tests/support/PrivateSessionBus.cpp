@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -34,7 +35,20 @@ std::string firstLine(int fd) {
 
 } // namespace
 
-PrivateSessionBus::PrivateSessionBus(const std::string& addressVariable) {
+PrivateSessionBus::PrivateSessionBus(const std::string& addressVariable,
+                                     std::optional<std::chrono::milliseconds> replyLimit) {
+    std::string rules = "--session";
+    if (replyLimit) {
+        configuration_.emplace();
+        const auto file = *configuration_ / "session-with-reply-limit.conf";
+        std::ofstream(file) << "<busconfig>\n"
+                               "  <include>/usr/share/dbus-1/session.conf</include>\n"
+                               "  <limit name=\"reply_timeout\">"
+                            << replyLimit->count()
+                            << "</limit>\n"
+                               "</busconfig>\n";
+        rules = "--config-file=" + file.string();
+    }
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe2 failed");
@@ -47,8 +61,7 @@ PrivateSessionBus::PrivateSessionBus(const std::string& addressVariable) {
     // waiting for the end of that output.
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string argv[] = {"dbus-daemon", "--session", "--nofork",
-                          "--print-address=" + std::to_string(addressFd)};
+    std::string argv[] = {"dbus-daemon", rules, "--nofork", "--print-address=" + std::to_string(addressFd)};
     char* arguments[] = {argv[0].data(), argv[1].data(), argv[2].data(), argv[3].data(), nullptr};
     const int result = posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);

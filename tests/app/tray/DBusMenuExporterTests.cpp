@@ -1,5 +1,5 @@
-// A hand-made menu on a private bus as a host of com.canonical.dbusmenu reads it, clicks it and asks it
-// about entries it does not have.
+// A hand-made menu on a private bus as a host of com.canonical.dbusmenu introspects it, reads it, clicks
+// it and asks it about entries it does not have, or no longer has.
 #include "app/tray/BusStructure.hpp"
 #include "app/tray/DBusMenuExporter.hpp"
 #include "tests/app-support/HostMenuEntry.hpp"
@@ -15,8 +15,11 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QMenu>
+#include <QXmlStreamReader>
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 
 namespace kestrava {
@@ -58,6 +61,37 @@ std::string described(const QVariantMap& properties) {
                 .arg(property.key(), QString::fromLatin1(property->metaType().name()), property->toString()));
     }
     return shown.join(' ').toStdString();
+}
+
+// An answer's arguments as a host reads them: a list of ids, or of entries by their ids, in brackets.
+QString readAnswer(const QDBusMessage& answer) {
+    QStringList shown;
+    for (const QVariant& argument : answer.arguments()) {
+        if (argument.metaType() == QMetaType::fromType<QDBusArgument>()) {
+            const auto list = argument.value<QDBusArgument>();
+            QStringList items;
+            list.beginArray();
+            while (!list.atEnd()) {
+                int id = 0;
+                if (list.currentType() == QDBusArgument::BasicType) {
+                    list >> id;
+                } else {
+                    QVariantMap properties;
+                    list.beginStructure();
+                    list >> id >> properties;
+                    list.endStructure();
+                }
+                items.push_back(QString::number(id));
+            }
+            list.endArray();
+            shown.push_back("[" + items.join(',') + "]");
+        } else if (argument.metaType() == QMetaType::fromType<QDBusVariant>()) {
+            shown.push_back(argument.value<QDBusVariant>().variant().toString());
+        } else {
+            shown.push_back(argument.toString());
+        }
+    }
+    return shown.join(' ');
 }
 
 class MenuExporterTest : public testing::Test {
@@ -106,9 +140,10 @@ protected:
         return QDBusConnection::connectToBus(QString::fromStdString(bus.address()), name);
     }
     // A call as a host makes it, and its answer.
-    QDBusMessage ask(const QString& method, const QVariantList& arguments) {
+    QDBusMessage ask(const QString& method, const QVariantList& arguments,
+                     const QString& interface = menuInterface) {
         auto call = QDBusMessage::createMethodCall(QDBusConnection(appSide).baseService(), menuPath,
-                                                   menuInterface, method);
+                                                   interface, method);
         call.setArguments(arguments);
         QDBusPendingCall pending = QDBusConnection(hostSide).asyncCall(call);
         EXPECT_TRUE(test::runQtUntil([&] { return pending.isFinished(); }));
@@ -209,9 +244,10 @@ TEST_F(MenuExporterTest, AClickTriggersItsEntryOnly) {
     EXPECT_EQ(gone.type(), QDBusMessage::ErrorMessage);
 }
 
-// Each call that names entries answers an error for an id the menu does not have; the calls for groups
-// name the unknown ones among known ones and answer an error when they know none.
-TEST_F(MenuExporterTest, UnknownEntriesAreErrors) {
+// Each call for one entry answers an error for an id the menu does not have; the calls for groups answer
+// for the known ones and name the unknown ones, also where they name no known one, and answer an error
+// only for more entries than the menu has ever had.
+TEST_F(MenuExporterTest, UnknownEntriesAreErrorsAloneAndNamedInGroups) {
     const test::HostMenuEntry root = layout();
     const int known = root.children[1].id;
     const int submenu = root.children.back().id;
@@ -230,6 +266,8 @@ TEST_F(MenuExporterTest, UnknownEntriesAreErrors) {
         everyId.push_back(QString::number(id));
     }
     const QVariant noData = QVariant::fromValue(QDBusVariant(0));
+    QList<int> manyIds(1000);
+    std::iota(manyIds.begin(), manyIds.end(), 0);
     struct Call {
         const char* name;
         QString method;
@@ -243,12 +281,17 @@ TEST_F(MenuExporterTest, UnknownEntriesAreErrors) {
         {"property an entry has not", "GetProperty", {known, QStringLiteral("icon-name")}, true, {}},
         {"property an entry has", "GetProperty", {known, QStringLiteral("label")}, false, "Lưu & thoát"},
         {"click on an unknown entry", "Event", {unknown, QStringLiteral("clicked"), noData, 0U}, true, {}},
-        {"clicks on unknown entries only", "EventGroup", {clicked(unknown)}, true, {}},
+        {"clicks on unknown entries only", "EventGroup", {clicked(unknown)}, false, "[9999]"},
         {"showing an unknown entry", "AboutToShow", {unknown}, true, {}},
         {"showing a known entry", "AboutToShow", {submenu}, false, "false"},
         {"showing unknown entries only",
          "AboutToShowGroup",
          {QVariant::fromValue(QList<int>{unknown})},
+         false,
+         "[] [9999]"},
+        {"showing more entries than the menu has ever had",
+         "AboutToShowGroup",
+         {QVariant::fromValue(manyIds)},
          true,
          {}},
         {"showing known and unknown entries",
@@ -259,8 +302,8 @@ TEST_F(MenuExporterTest, UnknownEntriesAreErrors) {
         {"properties of unknown entries only",
          "GetGroupProperties",
          {QVariant::fromValue(QList<int>{unknown}), QStringList{}},
-         true,
-         {}},
+         false,
+         "[]"},
         {"properties of known and unknown entries",
          "GetGroupProperties",
          {QVariant::fromValue(QList<int>{known, unknown}), QStringList{}},
@@ -272,41 +315,12 @@ TEST_F(MenuExporterTest, UnknownEntriesAreErrors) {
          false,
          "[" + everyId.join(',') + "]"},
     };
-    const auto read = [](const QDBusMessage& answer) {
-        QStringList shown;
-        for (const QVariant& argument : answer.arguments()) {
-            if (argument.metaType() == QMetaType::fromType<QDBusArgument>()) {
-                const auto list = argument.value<QDBusArgument>();
-                QStringList items;
-                list.beginArray();
-                while (!list.atEnd()) {
-                    int id = 0;
-                    if (list.currentType() == QDBusArgument::BasicType) {
-                        list >> id;
-                    } else {
-                        QVariantMap properties;
-                        list.beginStructure();
-                        list >> id >> properties;
-                        list.endStructure();
-                    }
-                    items.push_back(QString::number(id));
-                }
-                list.endArray();
-                shown.push_back("[" + items.join(',') + "]");
-            } else if (argument.metaType() == QMetaType::fromType<QDBusVariant>()) {
-                shown.push_back(argument.value<QDBusVariant>().variant().toString());
-            } else {
-                shown.push_back(argument.toString());
-            }
-        }
-        return shown.join(' ');
-    };
     for (const Call& call : calls) {
         const QDBusMessage answer = ask(call.method, call.arguments);
         EXPECT_EQ(answer.type() == QDBusMessage::ErrorMessage, call.error)
             << call.name << ": " << answer.errorMessage().toStdString();
         if (!call.error) {
-            EXPECT_EQ(read(answer), call.reply) << call.name;
+            EXPECT_EQ(readAnswer(answer), call.reply) << call.name;
         }
     }
     // A group of clicks with one unknown names it and still clicks the known one.
@@ -314,8 +328,73 @@ TEST_F(MenuExporterTest, UnknownEntriesAreErrors) {
         QStringLiteral("EventGroup"),
         {QVariant::fromValue(QList<HostEvent>{{known, QStringLiteral("clicked"), QDBusVariant(0), 0},
                                               {unknown, QStringLiteral("clicked"), QDBusVariant(0), 0}})});
-    EXPECT_EQ(read(mixed), QStringLiteral("[9999]"));
+    EXPECT_EQ(readAnswer(mixed), QStringLiteral("[9999]"));
     EXPECT_TRUE(test::runQtUntil([&] { return triggered.size() == 1; }));
+}
+
+// A host that has yet to hear that entries went still names them: each group call answers for the entries
+// the menu has and names the gone ones, and the clicks on those it has still count.
+TEST_F(MenuExporterTest, AHostBehindAChangeIsAnsweredForTheEntriesLeft) {
+    const test::HostMenuEntry root = layout();
+    const int goneId = root.children[0].id;
+    const int keptId = root.children[1].id;
+    delete open;
+    const QString gone = QString::number(goneId);
+    EXPECT_EQ(readAnswer(ask(QStringLiteral("GetGroupProperties"),
+                             {QVariant::fromValue(QList<int>{goneId, keptId}), QStringList{}})),
+              QStringLiteral("[%1]").arg(keptId));
+    EXPECT_EQ(readAnswer(ask(QStringLiteral("AboutToShowGroup"), {QVariant::fromValue(QList<int>{goneId})})),
+              "[] [" + gone + "]");
+    const QDBusMessage clicks =
+        ask(QStringLiteral("EventGroup"),
+            {QVariant::fromValue(QList<HostEvent>{{goneId, QStringLiteral("clicked"), QDBusVariant(0), 0},
+                                                  {keptId, QStringLiteral("clicked"), QDBusVariant(0), 0}})});
+    EXPECT_EQ(readAnswer(clicks), "[" + gone + "]");
+    EXPECT_TRUE(test::runQtUntil([&] { return triggered.size() == 1; }));
+    EXPECT_EQ(triggered, std::vector<QAction*>{menu->actions()[0]});
+}
+
+// What a host learns by introspecting the menu: each method with the arguments it takes and those it
+// gives, as the protocol has them.
+TEST_F(MenuExporterTest, TheInterfaceSaysWhatEachMethodTakesAndGives) {
+    const QDBusMessage answer =
+        ask(QStringLiteral("Introspect"), {}, QStringLiteral("org.freedesktop.DBus.Introspectable"));
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    // Each method of the menu's interface as "in types -> out types".
+    std::map<std::string, std::string> methods;
+    QXmlStreamReader xml(answer.arguments().value(0).toString());
+    bool menuInterfaceRead = false;
+    QString method;
+    QStringList in;
+    QStringList out;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        const auto attribute = [&xml](const char* name) {
+            return xml.attributes().value(QLatin1String(name)).toString();
+        };
+        if (xml.isStartElement() && xml.name() == QLatin1String("interface")) {
+            menuInterfaceRead = attribute("name") == menuInterface;
+        } else if (menuInterfaceRead && xml.isStartElement() && xml.name() == QLatin1String("method")) {
+            method = attribute("name");
+            in.clear();
+            out.clear();
+        } else if (!method.isEmpty() && xml.isStartElement() && xml.name() == QLatin1String("arg")) {
+            (attribute("direction") == QLatin1String("out") ? out : in).push_back(attribute("type"));
+        } else if (!method.isEmpty() && xml.isEndElement() && xml.name() == QLatin1String("method")) {
+            methods[method.toStdString()] = (in.join(' ') + " -> " + out.join(' ')).toStdString();
+            method.clear();
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(methods, (std::map<std::string, std::string>{
+                           {"AboutToShow", "i -> b"},
+                           {"AboutToShowGroup", "ai -> ai ai"},
+                           {"Event", "i s v u -> "},
+                           {"EventGroup", "a(isvu) -> ai"},
+                           {"GetGroupProperties", "ai as -> a(ia{sv})"},
+                           {"GetLayout", "i i as -> u (ia{sv}av)"},
+                           {"GetProperty", "i s -> v"},
+                       }));
 }
 
 } // namespace

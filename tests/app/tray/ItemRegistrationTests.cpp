@@ -1,6 +1,7 @@
 // An item's registration against a watcher the tests play on a private bus, on a virtual clock: one that
 // refuses the first registrations, lists the item or not, spells it as one of the watchers hosts run, has
-// a host or not, drops the item, hangs, restarts and leaves.
+// a host or not, drops the item, hangs (on a bus that waits for it, and on one that gives up), restarts
+// and leaves.
 #include "app/tray/ItemRegistration.hpp"
 #include "tests/app-support/PlayedWatcher.hpp"
 #include "tests/app-support/QtLoop.hpp"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <algorithm>
 #include <chrono>
 #include <numeric>
 #include <optional>
@@ -32,26 +34,26 @@ protected:
     }
 
     void play(test::PlayedWatcher::Manner manner) {
-        watcher.emplace(bus.address(), manner);
+        watcher.emplace(bus->address(), manner);
         watcher->start();
     }
     void startItem() {
         QDBusConnection connection =
-            QDBusConnection::connectToBus(QString::fromStdString(bus.address()), itemSide);
+            QDBusConnection::connectToBus(QString::fromStdString(bus->address()), itemSide);
         ASSERT_TRUE(connection.registerService(itemService));
         registration.emplace(connection, itemService, scheduler);
     }
     // Runs the loop, the virtual clock moving on meanwhile, until `done`.
-    bool settle(const std::function<bool()>& done) {
+    bool settle(const std::function<bool()>& done, std::chrono::milliseconds step = 20ms) {
         return test::runQtUntil(
-            done, [&] { scheduler.advance(20ms); }, 60s);
+            done, [&] { scheduler.advance(step); }, 60s);
     }
     bool standsAs(app::ItemStanding standing, app::HostPresence host) {
         return settle([&] { return registration->standing() == standing && registration->host() == host; });
     }
 
     const QString itemSide = QStringLiteral("item");
-    test::PrivateSessionBus bus;
+    std::optional<test::PrivateSessionBus> bus{std::in_place};
     test::VirtualScheduler scheduler;
     std::optional<test::PlayedWatcher> watcher;
     std::optional<app::ItemRegistration> registration;
@@ -191,6 +193,68 @@ TEST_F(ItemRegistrationTest, ASilentWatcherCountsAsAbsentUntilItAnswers) {
     watcher->setManner({});
     EXPECT_TRUE(standsAs(app::ItemStanding::listed, app::HostPresence::present));
     EXPECT_TRUE(registration->watcherPresent());
+    EXPECT_EQ(watcher->listed(), QStringList{itemService});
+}
+
+// A hung watcher is asked one thing and waited for, however long it hangs: the bus keeps what it was
+// asked until it answers, and asking again would only pile calls up there. It counts as absent meanwhile,
+// and gets the item once it answers.
+TEST_F(ItemRegistrationTest, AHungWatcherIsAskedOneThingWhileItHangs) {
+    play({.answers = false});
+    startItem();
+    ASSERT_TRUE(settle([&] { return !registration->watcherPresent(); }));
+    // Three times as long as the watcher may take to answer, and over a minute of the item's own waits.
+    const auto until = std::chrono::steady_clock::now() + 9s;
+    EXPECT_TRUE(settle(
+        [&] { return std::chrono::steady_clock::now() >= until && scheduler.elapsed() >= 70s; }, 100ms));
+    EXPECT_EQ(watcher->received(), 1);
+    EXPECT_FALSE(registration->watcherPresent());
+
+    watcher->setManner({});
+    EXPECT_TRUE(standsAs(app::ItemStanding::listed, app::HostPresence::present));
+    EXPECT_EQ(watcher->listed(), QStringList{itemService});
+}
+
+// On a bus that gives up on a call the watcher does not answer, the hung watcher is asked again, once
+// each time the bus gave up, and each time after a longer wait; it gets the item once it answers.
+TEST_F(ItemRegistrationTest, WhereTheBusGivesUpAHungWatcherIsAskedLessAndLessOften) {
+    bus.emplace("DBUS_SESSION_BUS_ADDRESS", 300ms);
+    play({.answers = false});
+    startItem();
+    // When each call came, on the virtual clock.
+    std::vector<std::chrono::milliseconds> received;
+    const auto hears = [&] {
+        while (static_cast<int>(received.size()) < watcher->received()) {
+            received.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(scheduler.elapsed()));
+        }
+    };
+    constexpr auto span = 90s;
+    EXPECT_TRUE(settle(
+        [&] {
+            hears();
+            return scheduler.elapsed() >= span;
+        },
+        100ms));
+    const auto& waits = app::WatcherCalls::askAgainAfter;
+    ASSERT_GE(received.size(), 2U);
+    for (std::size_t n = 1; n < received.size(); ++n) {
+        EXPECT_GE(received[n] - received[n - 1], waits[std::min(n - 1, waits.size() - 1)]) << n;
+    }
+    // Asked again no more often than the waits allow.
+    std::size_t allowed = 1;
+    for (auto total = 0ms; allowed <= waits.size() && total + waits[allowed - 1] <= span; ++allowed) {
+        total += waits[allowed - 1];
+    }
+    EXPECT_LE(received.size(), allowed);
+    EXPECT_FALSE(registration->watcherPresent());
+
+    watcher->setManner({});
+    EXPECT_TRUE(settle(
+        [&] {
+            return registration->standing() == app::ItemStanding::listed &&
+                   registration->host() == app::HostPresence::present;
+        },
+        100ms));
     EXPECT_EQ(watcher->listed(), QStringList{itemService});
 }
 

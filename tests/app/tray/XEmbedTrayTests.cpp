@@ -149,6 +149,25 @@ xcb_window_t activeWindowOn(const QString& display) {
     return active;
 }
 
+// The startup notification id of `window` on `display`, as a window manager reads it; empty where it has
+// none.
+QByteArray startupIdOf(const QString& display, xcb_window_t window) {
+    xcb_connection_t* x = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(x,
+                               xcb_get_property(x, false, window, app::internAtom(x, "_NET_STARTUP_ID"),
+                                                app::internAtom(x, "UTF8_STRING"), 0, 256),
+                               nullptr);
+    QByteArray id;
+    if (reply) {
+        id = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                        xcb_get_property_value_length(reply));
+    }
+    std::free(reply);
+    xcb_disconnect(x);
+    return id;
+}
+
 class RealApplicationTest : public testing::Test {
 protected:
     RealApplicationTest() { test::ensureQtApplication(); }
@@ -220,6 +239,13 @@ protected:
         return peak.match(QString::fromLatin1(status.readAll())).captured(1).toLong();
     }
     bool docked() const { return dockedInTrayer(x->windowTree()); }
+    // The top-level window of the application titled `title`; none while there is none.
+    std::optional<xcb_window_t> windowTitled(const QString& title) const {
+        const QRegularExpression line(QStringLiteral("0x([0-9a-f]+) \"%1\": \\(").arg(title));
+        const auto found = line.match(x->windowTree());
+        return found.hasMatch() ? std::optional(xcb_window_t(found.captured(1).toUInt(nullptr, 16)))
+                                : std::nullopt;
+    }
     // A host's click on the application's item, reported at `point`.
     void activateItemAt(QPoint point) const {
         const QDBusMessage activated =
@@ -441,6 +467,8 @@ TEST_F(RealApplicationTest, NoMenuRequestStallsSwellsOrDropsTheApplication) {
     for (std::size_t n = 0; n < after.children.size(); ++n) {
         EXPECT_EQ(after.children[n].id, before.children[n].id) << n;
     }
+    // Each request found the method that takes it: Qt warns of none it could not hand to one.
+    EXPECT_EQ(application->output().find("couldn't handle call"), std::string::npos) << application->output();
 }
 
 // Under Xwayland the panel that drops from the icon closes when the window manager names another window
@@ -479,6 +507,67 @@ TEST_F(RealApplicationTest, UnderXwaylandThePanelClosesWhenAnotherWindowBecomesA
     EXPECT_TRUE(test::runQtUntil([&] { return !panelWindowIn(x->windowTree()).has_value(); }, {}, patience))
         << x->windowTree().toStdString();
     xcb_disconnect(manager);
+}
+
+// A host that gives the item an activation token before a click, as hosts do where a compositor wants one
+// before a window takes the focus, has it reach the window the click opens, under Xwayland as the startup
+// notification id the window manager reads: the panel that a click on the icon opens, the about window
+// that a click in the menu opens. Qt knows the method: it warns of no unknown call.
+TEST_F(RealApplicationTest, UnderXwaylandTheHostsTokenReachesTheWindowItsClickOpens) {
+    test::PlayedWatcher watcher(bus.address(), {});
+    watcher.start();
+    startApplication("wayland-of-the-test");
+    ASSERT_TRUE(test::runQtUntil([&] { return watcher.listed().contains(itemService()); }, {}, patience))
+        << application->output();
+    // The first-run guide opens by itself, with no token.
+    std::optional<xcb_window_t> guide;
+    ASSERT_TRUE(test::runQtUntil(
+        [&] { return (guide = windowTitled(QStringLiteral("Hướng dẫn Kestrava"))).has_value(); }, {},
+        patience))
+        << x->windowTree().toStdString();
+    EXPECT_EQ(startupIdOf(x->name(), *guide), QByteArray());
+    const auto provide = [&](const QString& token) {
+        const auto answer =
+            ask(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.kde.StatusNotifierItem"),
+                QStringLiteral("ProvideXdgActivationToken"), {token}, patience);
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->type(), QDBusMessage::ReplyMessage) << answer->errorMessage().toStdString();
+    };
+
+    provide(QStringLiteral("host-token-for-the-panel"));
+    activateItemAt(QPoint(1100, 10));
+    std::optional<PanelWindow> panel;
+    ASSERT_TRUE(
+        test::runQtUntil([&] { return (panel = panelWindowIn(x->windowTree())).has_value(); }, {}, patience))
+        << x->windowTree().toStdString() << application->output();
+    // The window is in the tree from when it is made, a moment before it is shown.
+    EXPECT_TRUE(test::runQtUntil(
+        [&] { return startupIdOf(x->name(), panel->id) == QByteArray("host-token-for-the-panel"); }, {},
+        patience))
+        << startupIdOf(x->name(), panel->id).toStdString();
+
+    provide(QStringLiteral("host-token-for-the-menu"));
+    const auto menu = ask(QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+                          QStringLiteral("GetLayout"), {0, -1, QStringList{}}, patience);
+    ASSERT_TRUE(menu.has_value());
+    const test::HostMenuEntry entries =
+        test::hostMenuEntryOf(menu->arguments().value(1).value<QDBusArgument>());
+    // The fifth command: "Giới thiệu Kestrava".
+    ASSERT_EQ(entries.children.size(), 8U);
+    ask(QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"),
+        {entries.children[5].id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0U},
+        patience);
+    std::optional<xcb_window_t> about;
+    ASSERT_TRUE(test::runQtUntil(
+        [&] { return (about = windowTitled(QStringLiteral("Giới thiệu Kestrava"))).has_value(); }, {},
+        patience))
+        << x->windowTree().toStdString() << application->output();
+    EXPECT_TRUE(test::runQtUntil(
+        [&] { return startupIdOf(x->name(), *about) == QByteArray("host-token-for-the-menu"); }, {},
+        patience))
+        << startupIdOf(x->name(), *about).toStdString();
+    EXPECT_EQ(application->output().find("ProvideXdgActivationToken"), std::string::npos)
+        << application->output();
 }
 
 // Under Xwayland a popup gets no keys while a window of another program has them: the panel a host's click
