@@ -1,11 +1,14 @@
 #include "app/tray/HostClick.hpp"
 
+#include "app/tray/WaylandDesktop.hpp"
+#include "app/tray/XRootWindow.hpp"
 #include "app/tray/Xwayland.hpp"
 
 #include <QCursor>
 #include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -42,22 +45,57 @@ qint64 distance(QPoint from, QPoint to) {
     return std::max(std::abs(qint64(from.x()) - to.x()), std::abs(qint64(from.y()) - to.y()));
 }
 
-// Whether a tray can be at `point`: in a strip a panel reserves, or near the edge of its screen.
-bool whereATrayCanBe(QPoint point, const QList<PanelScreen>& screens) {
+// The bars of a screen a point lies in, where a tray can be: a strip a panel reserves, or near the screen's
+// edge, one bit per side (top, bottom, left, right). No sides where it lies off every screen.
+struct Bars {
+    const PanelScreen* screen = nullptr;
+    unsigned sides = 0;
+
+    bool any() const { return sides != 0; }
+    bool shares(const Bars& other) const { return screen == other.screen && (sides & other.sides) != 0; }
+};
+
+Bars barsHolding(QPoint point, const QList<PanelScreen>& screens) {
     const PanelScreen& screen = nearestScreen(point, screens, wholeArea);
-    if (!screen.whole.contains(point)) {
-        return false;
-    }
     const QRect& whole = screen.whole;
-    const qint64 fromAnEdge = std::min({qint64(point.x()) - whole.left(), qint64(whole.right()) - point.x(),
-                                        qint64(point.y()) - whole.top(), qint64(whole.bottom()) - point.y()});
-    return !screen.free.contains(point) || fromAnEdge < barDepth;
+    const QRect& free = screen.free;
+    if (!whole.contains(point)) {
+        return {};
+    }
+    const bool inBar[] = {point.y() < free.top() || qint64(point.y()) - whole.top() < barDepth,
+                          point.y() > free.bottom() || qint64(whole.bottom()) - point.y() < barDepth,
+                          point.x() < free.left() || qint64(point.x()) - whole.left() < barDepth,
+                          point.x() > free.right() || qint64(whole.right()) - point.x() < barDepth};
+    Bars bars{&screen};
+    for (unsigned side = 0; side < std::size(inBar); ++side) {
+        bars.sides |= inBar[side] ? 1U << side : 0U;
+    }
+    return bars;
+}
+
+// Whether `point` is where a panel starts: on its screen's left or top edge, as a panel's origin is.
+bool onAPanelsOrigin(QPoint point, const QList<PanelScreen>& screens) {
+    const PanelScreen& screen = nearestScreen(point, screens, wholeArea);
+    return point.x() == screen.whole.left() || point.y() == screen.whole.top();
+}
+
+// How many of the X screen's pixels make one of the host's, as things are now.
+qreal hostScaleNow() {
+    xcb_connection_t* x = runsOnXwayland() ? qtXConnection() : nullptr;
+    if (!x) {
+        return 1;
+    }
+    const xcb_screen_t& screen = *xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    const std::optional<QRect> desktop = waylandLogicalDesktop();
+    return hostPixelScale({screen.width_in_pixels, screen.height_in_pixels},
+                          desktop ? std::optional(desktop->size()) : std::nullopt);
 }
 
 } // namespace
 
-QPoint hostClickPoint(QPoint reported, std::optional<QPoint> pointer, const QList<PanelScreen>& screens) {
-    const QPoint inScreenPixels = fromDevicePixels(reported, screens);
+QPoint hostClickPoint(QPoint reported, qreal hostScale, std::optional<QPoint> pointer,
+                      const QList<PanelScreen>& screens) {
+    const QPoint inScreenPixels = fromDevicePixels(scaled(reported, hostScale), screens);
     if (!pointer) {
         return inScreenPixels;
     }
@@ -73,7 +111,19 @@ QPoint hostClickPoint(QPoint reported, std::optional<QPoint> pointer, const QLis
     if (distance(*nearest, *pointer) <= nearThePointer) {
         return *nearest;
     }
-    return whereATrayCanBe(*pointer, screens) ? *pointer : inScreenPixels;
+    const Bars hostsBars = barsHolding(inScreenPixels, screens);
+    const Bars pointersBars = barsHolding(*pointer, screens);
+    if (hostsBars.any() && !(hostsBars.shares(pointersBars) && onAPanelsOrigin(inScreenPixels, screens))) {
+        return inScreenPixels;
+    }
+    return pointersBars.any() ? *pointer : inScreenPixels;
+}
+
+qreal hostPixelScale(QSize xScreen, std::optional<QSize> desktop) {
+    if (!desktop || desktop->width() <= 0 || xScreen.width() <= desktop->width()) {
+        return 1;
+    }
+    return qreal(xScreen.width()) / desktop->width();
 }
 
 std::optional<QPoint> knownPointer() {
@@ -85,7 +135,7 @@ std::optional<QPoint> knownPointer() {
 
 QPoint hostClickNow(QPoint reported) {
     const QList<PanelScreen> screens = currentPanelScreens();
-    return screens.isEmpty() ? reported : hostClickPoint(reported, knownPointer(), screens);
+    return screens.isEmpty() ? reported : hostClickPoint(reported, hostScaleNow(), knownPointer(), screens);
 }
 
 } // namespace kestrava::app

@@ -4,18 +4,27 @@
 
 #include <QList>
 #include <QPoint>
+#include <QSize>
 #include <optional>
 
 namespace kestrava::app {
 
-// Where the user clicked the application's item, in Qt's coordinates, from the point its host reported and
-// where the pointer was as the report came, where that is known. Hosts report the click in the screen's own
-// pixels, in their own logical pixels (a GTK tray at its own 2×), the icon's edge, or their panel's origin;
-// on X11 the pointer is on the icon just clicked. So a reading of the host's point near the pointer is the
-// click; where none is and the pointer lies where a tray can be (a strip a panel reserves, or a screen's
-// edge), the pointer is; elsewhere (an activation from the keyboard) the host's point in the screen's own
-// pixels is. `screens` is not empty.
-QPoint hostClickPoint(QPoint reported, std::optional<QPoint> pointer, const QList<PanelScreen>& screens);
+// Where the user clicked the application's item, in Qt's coordinates, from the point its host reported,
+// in units of `hostScale` of the screen's own pixels, and where the pointer was as the report came, where
+// that is known. Hosts report the click in the screen's own pixels, in their own logical pixels (a GTK tray
+// at its own 2×), the icon's edge, or their panel's origin; on X11 the pointer is on the icon just clicked.
+// So a reading of the host's point near the pointer is the click. Else the host's point holds where a tray
+// can be (a strip a panel reserves, or near a screen's edge), unless it is a panel's origin (its left or top
+// edge) on the bar the pointer is in; then the pointer, where a tray can be, is; else the host's point is
+// (an activation from the keyboard). `screens` is not empty.
+QPoint hostClickPoint(QPoint reported, qreal hostScale, std::optional<QPoint> pointer,
+                      const QList<PanelScreen>& screens);
+
+// How many of the X screen's pixels make one of the host's under Xwayland: a Wayland session's panels
+// speak in the compositor's logical pixels, which are the X screen's own where it gives X clients logical
+// pixels and larger where it gives them the screen's (its `xScreen` larger than its `desktop`). 1 where the
+// compositor's desktop is unknown.
+qreal hostPixelScale(QSize xScreen, std::optional<QSize> desktop);
 
 // Where the pointer is, where the application can know it: on X11, and not under Xwayland, where it is where
 // an X window last saw it.

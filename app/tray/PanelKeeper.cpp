@@ -1,34 +1,38 @@
 #include "app/tray/PanelKeeper.hpp"
 
 #include "app/tray/PanelPlacement.hpp"
+#include "app/ui/FitToScreen.hpp"
 #include "app/ui/WindowSize.hpp"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-#include <QWindow>
+#include <utility>
 
 namespace kestrava::app {
 namespace {
 
 class PanelKeeper final : public QObject {
 public:
-    PanelKeeper(QWidget& panel, const PanelAnchor& anchor) : QObject(&panel), panel_(panel), anchor_(anchor) {
+    PanelKeeper(QWidget& panel, const PanelAnchor& anchor, std::function<void()> refused)
+        : QObject(&panel), panel_(panel), anchor_(anchor), refused_(std::move(refused)) {
         // Made now, so that its window can be watched and the desktop can tell the frame that must fit too.
         panel.winId();
         panel.installEventFilter(this);
-        panel.windowHandle()->installEventFilter(this);
         panel.adjustSize();
-        place();
+        ui::keepFitting(panel, [this] { place(); });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &panel_ && event->type() == QEvent::Resize) {
+        if (watched != &panel_) {
+            return false;
+        }
+        if (event->type() == QEvent::Resize) {
             place();
-        } else if (watched == panel_.windowHandle() && event->type() == QEvent::Expose &&
-                   ui::frameAround(panel_) != frame_) {
-            place();
+        } else if (event->type() == QEvent::Move && panel_.isVisible() &&
+                   panel_.geometry().topLeft() != placed_.topLeft()) {
+            movedAway();
         }
         return false;
     }
@@ -47,24 +51,41 @@ private:
             // Its frame in that screen's terms, which differ where the screens' scales do.
             frame = panelPlacement(anchor_, panel_.size(), ui::frameAround(panel_), screens);
         }
-        frame_ = ui::frameAround(panel_);
+        const QMargins around = ui::frameAround(panel_);
         // The window itself, inside the frame as this knows it: Qt's own reckoning of a frame's position
         // keeps the frame of the screen the window was made on.
-        panel_.setGeometry(QRect(frame.topLeft() + QPoint(frame_.left(), frame_.top()), panel_.size()));
+        placed_ = QRect(frame.topLeft() + QPoint(around.left(), around.top()), panel_.size());
+        panel_.setGeometry(placed_);
+    }
+
+    // A window manager may move a window once as it shows it; one that moves it away again when asked to
+    // put it back does not keep it where it is placed.
+    void movedAway() {
+        if (!refused_) {
+            return;
+        }
+        if (!askedAgain_) {
+            askedAgain_ = true;
+            place();
+            return;
+        }
+        std::exchange(refused_, nullptr)();
     }
 
     QWidget& panel_;
     const PanelAnchor anchor_;
-    // The frame the panel was last placed with: a guess until the window manager tells its own.
-    QMargins frame_;
+    std::function<void()> refused_;
+    // Where the panel's window was last placed.
+    QRect placed_;
+    bool askedAgain_ = false;
 };
 
 } // namespace
 
-void keepPanelPlaced(QWidget& panel, const PanelRequest& request) {
+void keepPanelPlaced(QWidget& panel, const PanelRequest& request, std::function<void()> refused) {
     const QList<PanelScreen> screens = currentPanelScreens();
     if (!screens.isEmpty()) {
-        new PanelKeeper(panel, panelAnchor(request, screens));
+        new PanelKeeper(panel, panelAnchor(request, screens), std::move(refused));
     }
 }
 

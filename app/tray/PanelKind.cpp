@@ -2,14 +2,17 @@
 
 namespace kestrava::app {
 
-PanelKind panelKind(const QString& platformName, bool xwayland, bool trayAvailable) {
+PanelKind panelKind(const QString& platformName, bool xwayland, bool trayAvailable, bool placementKept) {
     if (!trayAvailable) {
         return PanelKind::window;
     }
     if (platformName.startsWith(QLatin1String("wayland"))) {
         return PanelKind::windowClosingOnFocusLoss;
     }
-    return xwayland ? PanelKind::activatedWindow : PanelKind::popup;
+    if (!xwayland) {
+        return PanelKind::popup;
+    }
+    return placementKept ? PanelKind::activatedWindow : PanelKind::unmanagedWindow;
 }
 
 } // namespace kestrava::app

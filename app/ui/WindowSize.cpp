@@ -32,10 +32,6 @@ QSize grownWithFont(QSize size) {
     return {grownWithFont(size.width()), grownWithFont(size.height())};
 }
 
-QSize fittedSize(QSize wanted, const QRect& available, const QMargins& frame) {
-    return wanted.boundedTo(available.size().shrunkBy(frame));
-}
-
 int heightAtWidth(const QLayout& rows, int width) {
     const int height = rows.totalHeightForWidth(width);
     return height >= 0 ? height : rows.totalSizeHint().height();

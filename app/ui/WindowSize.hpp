@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMargins>
-#include <QRect>
 #include <QSize>
 
 class QLayout;
@@ -16,10 +15,6 @@ namespace kestrava::app::ui {
 // its margins and its pictures do not shrink with smaller text.
 int grownWithFont(int length);
 QSize grownWithFont(QSize size);
-
-// The size a window that wants `wanted` takes where its screen leaves `available` to windows and the
-// window manager puts `frame` around it: as wanted, or smaller in what does not fit.
-QSize fittedSize(QSize wanted, const QRect& available, const QMargins& frame);
 
 // The frame the window manager draws around `window`, once it has drawn one; before that, room for a title
 // bar; none around a popup or a frameless window.

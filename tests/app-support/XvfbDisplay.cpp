@@ -21,6 +21,30 @@ constexpr auto patience = 60s;
 
 } // namespace
 
+std::unique_ptr<AgentProcess> runProgram(const std::filesystem::path& home, const QString& program,
+                                         const std::vector<std::string>& arguments,
+                                         std::vector<std::pair<std::string, std::string>> environment) {
+    AgentProcessOptions options;
+    options.program = QStandardPaths::findExecutable(program).toStdString();
+    options.environment = std::move(environment);
+    return std::make_unique<AgentProcess>(home, arguments, options);
+}
+
+QString outputOnDisplay(const QString& display, const QString& program, const QStringList& arguments) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    process.waitForFinished(std::chrono::milliseconds(patience).count());
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString windowTreeOf(const QString& display) {
+    return outputOnDisplay(display, QStringLiteral("xwininfo"),
+                           {QStringLiteral("-root"), QStringLiteral("-tree")});
+}
+
 std::optional<std::string> XvfbDisplay::whyMissing(const std::vector<QString>& programs) {
     std::vector<QString> needed{QStringLiteral("Xvfb"), QStringLiteral("xwininfo")};
     needed.insert(needed.end(), programs.begin(), programs.end());
@@ -58,11 +82,8 @@ XvfbDisplay::~XvfbDisplay() {
 std::unique_ptr<AgentProcess>
 XvfbDisplay::run(const QString& program, const std::vector<std::string>& arguments,
                  std::vector<std::pair<std::string, std::string>> environment) const {
-    AgentProcessOptions options;
-    options.program = QStandardPaths::findExecutable(program).toStdString();
-    options.environment = std::move(environment);
-    options.environment.emplace_back("DISPLAY", name_.toStdString());
-    return std::make_unique<AgentProcess>(home_, arguments, options);
+    environment.emplace_back("DISPLAY", name_.toStdString());
+    return runProgram(home_, program, arguments, std::move(environment));
 }
 
 void XvfbDisplay::prepareDesktop(int dotsPerInch, QPoint pointer) const {
@@ -77,26 +98,16 @@ void XvfbDisplay::prepareDesktop(int dotsPerInch, QPoint pointer) const {
     xcb_disconnect(connection);
 }
 
-QString XvfbDisplay::outputOf(const QString& program, const QStringList& arguments) const {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), name_);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    process.waitForFinished(std::chrono::milliseconds(patience).count());
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 QString XvfbDisplay::windowTree() const {
-    return outputOf(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    return windowTreeOf(name_);
 }
 
 QRect XvfbDisplay::freeArea() const {
     // The first desktop's area: "_NET_WORKAREA = x, y, width, height, ..." when one is published.
     static const QRegularExpression area(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)"));
-    const auto found =
-        area.match(outputOf(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"),
-                                                      QStringLiteral("_NET_WORKAREA")}));
+    const auto found = area.match(outputOnDisplay(
+        name_, QStringLiteral("xprop"),
+        {QStringLiteral("-root"), QStringLiteral("-notype"), QStringLiteral("_NET_WORKAREA")}));
     return found.hasMatch() ? QRect(found.captured(1).toInt(), found.captured(2).toInt(),
                                     found.captured(3).toInt(), found.captured(4).toInt())
                             : QRect();

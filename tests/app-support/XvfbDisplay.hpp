@@ -15,6 +15,16 @@
 
 namespace kestrava::test {
 
+// `program`, found on the path, with `arguments`, in the home folder `home`, and these variables over the
+// test's.
+std::unique_ptr<AgentProcess> runProgram(const std::filesystem::path& home, const QString& program,
+                                         const std::vector<std::string>& arguments,
+                                         std::vector<std::pair<std::string, std::string>> environment);
+// What `program` printed on standard output on the X `display`; empty when it could not run.
+QString outputOnDisplay(const QString& display, const QString& program, const QStringList& arguments);
+// What xwininfo says of the window tree of the X `display`, from the root; empty when it could not run.
+QString windowTreeOf(const QString& display);
+
 // An X server of the test's own (Xvfb, one screen of 1280 by 800 unless another size is given, keeping its
 // resources when its last client leaves) on a display number it finds free, and the programs a test runs on
 // it, all in a home folder of the test's. Made once the server answers (std::runtime_error when it does not
@@ -45,9 +55,6 @@ public:
     QRect freeArea() const;
 
 private:
-    // What `program` printed on standard output on this display; empty when it could not run.
-    QString outputOf(const QString& program, const QStringList& arguments) const;
-
     const std::filesystem::path home_;
     std::unique_ptr<AgentProcess> server_;
     QString name_;

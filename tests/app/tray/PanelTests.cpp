@@ -119,51 +119,118 @@ TEST(PanelAnchor, FromWhatTheApplicationKnows) {
     }
 }
 
-// A host's point is read in the screen's own pixels, mapped through the screen that holds it, where the
-// pointer is not known (Xwayland) or far from any tray (an activation from the keyboard). Where the pointer
-// is on a tray, as after a click on X11, the reading of the host's point near it is the click (in the
-// screen's pixels, or the host's logical ones at 2×), and where none is (a panel's origin), the pointer is.
+// A host's point is read in the screen's own pixels (or the compositor's logical pixels under Xwayland, at
+// the scale given), mapped through the screen that holds it, where the pointer is not known (Xwayland). Where
+// the pointer is known, as on X11, the reading of the host's point near it is the click (in the screen's
+// pixels, or the host's logical ones at 2×). Else the host's point holds where a tray can be, as after an
+// activation from the keyboard, unless it is a panel's origin on the pointer's bar; then the pointer is.
 TEST(HostClick, IsWhereTheHostSaysOrWhereThePointerIs) {
     const auto pointerAt = [](int x, int y) { return std::optional(QPoint(x, y)); };
     const std::optional<QPoint> unknown;
     struct Case {
         const char* what;
         QPoint reported;
+        qreal hostScale;
         std::optional<QPoint> pointer;
         QPoint click;
     };
     for (const Case& c : std::vector<Case>{
-             {"the click, the pointer unknown", {1200, 10}, unknown, {1200, 10}},
-             {"the click at 200 %", {4224 + 2520, 30}, unknown, {4224 + 1260, 15}},
-             {"the click at 150 %, rounded down", {6784 + 1501, 16}, unknown, {6784 + 1000, 10}},
-             {"the click beside the screens, kept on the nearest", {9000, 300}, unknown, {8063, 200}},
-             {"the click at the int limits' far corner", {intMax, intMax}, unknown, {8063, 799}},
-             {"the click at the int limits' near corner", {intMin, intMin}, unknown, {0, 0}},
-             {"a panel's origin, the pointer unknown", {0, 25}, unknown, {0, 25}},
-             {"the click, the pointer on the icon", {1200, 10}, pointerAt(1203, 12), {1200, 10}},
-             {"the icon's edge, the pointer on the icon", {1880, 2}, pointerAt(1895, 14), {1880, 2}},
-             {"a top panel's origin, the pointer on its icon", {0, 25}, pointerAt(1890, 12), {1890, 12}},
+             {"the click, the pointer unknown", {1200, 10}, 1, unknown, {1200, 10}},
+             {"the click at 200 %", {4224 + 2520, 30}, 1, unknown, {4224 + 1260, 15}},
+             {"the click at 150 %, rounded down", {6784 + 1501, 16}, 1, unknown, {6784 + 1000, 10}},
+             {"the click beside the screens, kept on the nearest", {9000, 300}, 1, unknown, {8063, 200}},
+             {"the click at the int limits' far corner", {intMax, intMax}, 1, unknown, {8063, 799}},
+             {"the click at the int limits' near corner", {intMin, intMin}, 1, unknown, {0, 0}},
+             {"the click in the compositor's logical pixels, X's at 200 %",
+              {(4224 + 2360) / 2, 16},
+              2,
+              unknown,
+              {4224 + 1180, 16}},
+             {"the click in the compositor's logical pixels, X's at 200 %, at the int limits",
+              {intMax, intMax},
+              2,
+              unknown,
+              {8063, 799}},
+             {"the click in the compositor's logical pixels, X's logical too at 100 %",
+              {1180, 16},
+              1,
+              unknown,
+              {1180, 16}},
+             {"a panel's origin, the pointer unknown", {0, 25}, 1, unknown, {0, 25}},
+             {"the click, the pointer on the icon", {1200, 10}, 1, pointerAt(1203, 12), {1200, 10}},
+             {"the icon's edge, the pointer on the icon", {1880, 2}, 1, pointerAt(1895, 14), {1880, 2}},
+             {"a top panel's origin, the pointer on its icon", {0, 25}, 1, pointerAt(1890, 12), {1890, 12}},
+             {"a top panel's origin at GTK's 2×, the pointer on its icon",
+              {0, 50},
+              1,
+              pointerAt(1890, 20),
+              {1890, 20}},
              {"a bottom panel's origin, the pointer on its icon",
               {1920, 984},
+              1,
               pointerAt(3150, 1005),
               {3150, 1005}},
-             {"logical pixels of a tray at 2× on a screen at 1×", {900, 7}, pointerAt(1805, 15), {1800, 14}},
+             {"logical pixels of a tray at 2× on a screen at 1×",
+              {900, 7},
+              1,
+              pointerAt(1805, 15),
+              {1800, 14}},
              {"logical pixels of a tray at 2× on a screen at 200 %",
               {(4224 + 2500) / 2, 10},
+              1,
               pointerAt(4224 + 1252, 11),
               {4224 + 1250, 10}},
              {"a panel's origin, the pointer on an icon of a bar that reserves nothing",
               {4224, 0},
+              1,
               pointerAt(4224 + 1180, 12),
               {4224 + 1180, 12}},
-             {"a panel's origin, the pointer mid-screen", {0, 25}, pointerAt(900, 500), {0, 25}},
+             {"a panel's origin, the pointer mid-screen", {0, 25}, 1, pointerAt(900, 500), {0, 25}},
              {"the click at 200 %, the pointer mid-screen",
               {4224 + 2520, 30},
+              1,
               pointerAt(5000, 400),
               {5484, 15}},
+             {"the keys on a tray at the top right, the pointer in a window's tab strip",
+              {1850, 12},
+              1,
+              pointerAt(300, 50),
+              {1850, 12}},
+             {"the keys on a tray at the bottom, the pointer near the top",
+              {3100, 1000},
+              1,
+              pointerAt(2500, 20),
+              {3100, 1000}},
+             {"a point off every bar, the pointer on an icon",
+              {900, 500},
+              1,
+              pointerAt(1890, 12),
+              {1890, 12}},
          }) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(app::hostClickPoint(c.reported, c.pointer, screens), c.click);
+        EXPECT_EQ(app::hostClickPoint(c.reported, c.hostScale, c.pointer, screens), c.click);
+    }
+}
+
+// Under Xwayland the host's pixels are the compositor's: the X screen's own where it gives X clients
+// logical pixels, its scale's worth of them where it gives them the screen's.
+TEST(HostClick, HostPixelsAreTheCompositorsLogicalOnes) {
+    struct Case {
+        const char* what;
+        QSize xScreen;
+        std::optional<QSize> desktop;
+        qreal scale;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"X in logical pixels", {1280, 800}, QSize(1280, 800), 1},
+             {"X in the screen's pixels at 200 %", {2560, 1600}, QSize(1280, 800), 2},
+             {"X in the screen's pixels at 150 %, drawn at 2×", {3840, 2400}, QSize(1920, 1200), 2},
+             {"two screens, X in the screen's pixels at 200 %", {5120, 1600}, QSize(2560, 800), 2},
+             {"no compositor", {2560, 1600}, std::nullopt, 1},
+             {"a compositor with no outputs told", {2560, 1600}, QSize(0, 0), 1},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DOUBLE_EQ(app::hostPixelScale(c.xScreen, c.desktop), c.scale);
     }
 }
 
@@ -303,27 +370,34 @@ TEST(PanelPlacement, HangsFromTheTraysSideWithinTheScreen) {
 }
 
 // A popup from the tray where a popup can be placed and gets the keys; under Xwayland a window placed there
-// that the window manager gives the keys to; on native Wayland a window that closes when left, as the popup
-// would; without a tray a window that stays, since it is all the user has.
+// that the window manager gives the keys to, or one out of its hands where it does not keep a window where
+// it is placed; on native Wayland a window that closes when left, as the popup would; without a tray a
+// window that stays, since it is all the user has.
 TEST(PanelKind, FromThePlatformAndTheTray) {
     using app::PanelKind;
     struct Case {
         const char* platform;
         bool xwayland;
         bool tray;
+        bool placementKept;
         PanelKind kind;
     };
-    for (const Case& c : std::vector<Case>{{"xcb", false, true, PanelKind::popup},
-                                           {"xcb", true, true, PanelKind::activatedWindow},
-                                           {"xcb", false, false, PanelKind::window},
-                                           {"xcb", true, false, PanelKind::window},
-                                           {"wayland", false, true, PanelKind::windowClosingOnFocusLoss},
-                                           {"wayland-egl", false, true, PanelKind::windowClosingOnFocusLoss},
-                                           {"wayland", false, false, PanelKind::window},
-                                           {"offscreen", false, false, PanelKind::window}}) {
+    for (const Case& c :
+         std::vector<Case>{{"xcb", false, true, true, PanelKind::popup},
+                           {"xcb", false, true, false, PanelKind::popup},
+                           {"xcb", true, true, true, PanelKind::activatedWindow},
+                           {"xcb", true, true, false, PanelKind::unmanagedWindow},
+                           {"xcb", false, false, true, PanelKind::window},
+                           {"xcb", true, false, false, PanelKind::window},
+                           {"wayland", false, true, true, PanelKind::windowClosingOnFocusLoss},
+                           {"wayland-egl", false, true, false, PanelKind::windowClosingOnFocusLoss},
+                           {"wayland", false, false, true, PanelKind::window},
+                           {"offscreen", false, false, true, PanelKind::window}}) {
         SCOPED_TRACE(std::string(c.platform) + (c.xwayland ? " on Xwayland" : "") +
-                     (c.tray ? " with a tray" : " without a tray"));
-        EXPECT_EQ(app::panelKind(QString::fromLatin1(c.platform), c.xwayland, c.tray), c.kind);
+                     (c.tray ? " with a tray" : " without a tray") +
+                     (c.placementKept ? "" : ", placement not kept"));
+        EXPECT_EQ(app::panelKind(QString::fromLatin1(c.platform), c.xwayland, c.tray, c.placementKept),
+                  c.kind);
     }
 }
 

@@ -4,9 +4,12 @@
 #include "app/tray/BusMenuStructures.hpp"
 #include "app/tray/XAtom.hpp"
 #include "app/tray/XEmbedTrayWatch.hpp"
+#include "app/tray/XRootWindow.hpp"
 #include "tests/app-support/HostMenuEntry.hpp"
+#include "tests/app-support/PanelWindow.hpp"
 #include "tests/app-support/PlayedWatcher.hpp"
 #include "tests/app-support/QtLoop.hpp"
+#include "tests/app-support/SwaySession.hpp"
 #include "tests/app-support/Trayer.hpp"
 #include "tests/app-support/XvfbDisplay.hpp"
 #include "tests/support/PrivateSessionBus.hpp"
@@ -26,6 +29,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <numeric>
 #include <optional>
 
@@ -98,57 +102,6 @@ bool dockedInTrayer(const QString& tree) {
     return false;
 }
 
-// A top-level panel window of the application in xwininfo's tree, alone or in a window manager's frame,
-// and its place in the screen's pixels (Qt's hidden leader window of the same title has no class, and its
-// icon docked in a tray lies in the tray's window).
-struct PanelWindow {
-    xcb_window_t id;
-    QRect place;
-};
-std::optional<PanelWindow> panelWindowIn(const QString& tree) {
-    const QRegularExpression window(QStringLiteral("^(\\s*)0x([0-9a-f]+) (.*)$"));
-    const QRegularExpression panel(QStringLiteral("^\"Kestrava\": \\(\".*\\s(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+"
-                                                  "\\s+\\+(-?\\d+)\\+(-?\\d+)$"));
-    qsizetype topLevel = -1;
-    bool inAFrame = false;
-    for (const QString& line : tree.split(QLatin1Char('\n'))) {
-        const auto found = window.match(line);
-        if (!found.hasMatch()) {
-            continue;
-        }
-        if (topLevel < 0) {
-            topLevel = found.capturedLength(1);
-        }
-        const qsizetype depth = found.capturedLength(1);
-        if (depth == topLevel) {
-            inAFrame = found.captured(3).startsWith(QLatin1String("(has no name): ()"));
-        }
-        const auto place = panel.match(found.captured(3));
-        if (place.hasMatch() && (depth == topLevel || (inAFrame && depth == topLevel + 3))) {
-            return PanelWindow{found.captured(2).toUInt(nullptr, 16),
-                               QRect(place.captured(3).toInt(), place.captured(4).toInt(),
-                                     place.captured(1).toInt(), place.captured(2).toInt())};
-        }
-    }
-    return std::nullopt;
-}
-
-// The window the window manager names active on `display`; none where it names none.
-xcb_window_t activeWindowOn(const QString& display) {
-    xcb_connection_t* x = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        x, xcb_get_property(x, false, root, app::internAtom(x, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1),
-        nullptr);
-    xcb_window_t active = XCB_WINDOW_NONE;
-    if (reply && xcb_get_property_value_length(reply) >= 4) {
-        active = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-    }
-    std::free(reply);
-    xcb_disconnect(x);
-    return active;
-}
-
 // The startup notification id of `window` on `display`, as a window manager reads it; empty where it has
 // none.
 QByteArray startupIdOf(const QString& display, xcb_window_t window) {
@@ -186,18 +139,24 @@ protected:
         trayer.emplace(*x);
     }
 
-    // The application as a user starts it on the test's display and session bus, with no agent; in a
-    // session that also names a Wayland compositor, the X display is its Xwayland.
-    std::unique_ptr<test::AgentProcess> run(const std::string& wayland = {}) const {
-        return x->run(QStringLiteral(KESTRAVA_APP_PATH), {},
-                      {{"KESTRAVA_TEST_HARNESS", "1"},
-                       {"QT_QPA_PLATFORM", ""},
-                       {"WAYLAND_DISPLAY", wayland},
-                       {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
-                       {"XDG_CONFIG_HOME", (home / "config").string()}});
+    // What the application runs with as a user starts it, on the test's session bus, with no agent.
+    std::vector<std::pair<std::string, std::string>> applicationEnvironment() const {
+        return {{"KESTRAVA_TEST_HARNESS", "1"},
+                {"QT_QPA_PLATFORM", ""},
+                {"DBUS_SESSION_BUS_ADDRESS", bus.address()},
+                {"XDG_CONFIG_HOME", (home / "config").string()}};
     }
-    void startApplication(const std::string& wayland = {}) {
-        application = run(wayland);
+    // The application on the test's display; in a session that also names a Wayland compositor, the X
+    // display is its Xwayland.
+    std::unique_ptr<test::AgentProcess> run(const std::string& wayland = {}) const {
+        auto environment = applicationEnvironment();
+        environment.emplace_back("WAYLAND_DISPLAY", wayland);
+        return x->run(QStringLiteral(KESTRAVA_APP_PATH), {}, environment);
+    }
+    void startApplication(const std::string& wayland = {}) { started(run(wayland)); }
+    // Keeps `program` as the application, once it shows its windows.
+    void started(std::unique_ptr<test::AgentProcess> program) {
+        application = std::move(program);
         ASSERT_TRUE(test::runQtUntil(
             [&] {
                 return application->output().find("kestrava: shows its windows on xcb\n") !=
@@ -277,7 +236,7 @@ TEST_F(RealApplicationTest, TheIconShowsInTrayerWhereNoHostDrawsItems) {
         startApplication();
         EXPECT_TRUE(test::runQtUntil([&] { return docked(); }, {}, patience))
             << x->windowTree().toStdString() << application->output();
-        EXPECT_FALSE(panelWindowIn(x->windowTree()).has_value()) << x->windowTree().toStdString();
+        EXPECT_FALSE(test::panelWindowIn(x->windowTree()).has_value()) << x->windowTree().toStdString();
         EXPECT_EQ(watcher.asked(), watcherThere ? QStringList{itemService()} : QStringList{});
 
         trayer.reset();
@@ -311,7 +270,7 @@ TEST_F(RealApplicationTest, TheIconFollowsAHostThatComesAndGoes) {
     watcher.setHost(true);
     EXPECT_TRUE(test::runQtUntil([&] { return !docked(); }, {}, patience))
         << x->windowTree().toStdString() << application->output();
-    EXPECT_FALSE(panelWindowIn(x->windowTree()).has_value());
+    EXPECT_FALSE(test::panelWindowIn(x->windowTree()).has_value());
 
     std::vector<std::string> senders;
     EXPECT_TRUE(test::runQtUntil([&] {
@@ -348,9 +307,9 @@ TEST_F(RealApplicationTest, OnX11ThePanelOpensAtTheIconWhateverPointItsHostRepor
             << x->windowTree().toStdString();
 
         activateItemAt(c.reported);
-        std::optional<PanelWindow> panel;
-        ASSERT_TRUE(test::runQtUntil([&] { return (panel = panelWindowIn(x->windowTree())).has_value(); }, {},
-                                     patience))
+        std::optional<test::PanelWindow> panel;
+        ASSERT_TRUE(test::runQtUntil(
+            [&] { return (panel = test::panelWindowIn(x->windowTree())).has_value(); }, {}, patience))
             << x->windowTree().toStdString();
         const QRect& place = panel->place;
         EXPECT_NEAR(place.right(), click.x(), 2) << place.x() << " " << place.width();
@@ -460,7 +419,9 @@ TEST_F(RealApplicationTest, NoMenuRequestStallsSwellsOrDropsTheApplication) {
         EXPECT_TRUE(answersAtOnce());
     }
     if (KESTRAVA_APP_PEAK_MEANINGFUL) {
-        EXPECT_LT(peakMemory() - peakBefore, 96 * 1024) << peakBefore;
+        // Each request of about 60 MiB reaches the application twice, refused and answered; a request
+        // read into memory whole would cost several times that.
+        EXPECT_LT(peakMemory() - peakBefore, 160 * 1024) << peakBefore;
     }
     const test::HostMenuEntry after = layout();
     ASSERT_EQ(after.children.size(), before.children.size());
@@ -484,7 +445,7 @@ TEST_F(RealApplicationTest, UnderXwaylandThePanelClosesWhenAnotherWindowBecomesA
         test::runQtUntil([&] { return (guide = guideLine.match(x->windowTree())).hasMatch(); }, {}, patience))
         << x->windowTree().toStdString();
     xcb_connection_t* manager = xcb_connect(x->name().toLocal8Bit().constData(), nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(manager)).data->root;
+    const xcb_window_t root = app::rootWindow(manager);
     const xcb_atom_t active = app::internAtom(manager, "_NET_ACTIVE_WINDOW");
     const auto nameActive = [&](xcb_window_t window) {
         xcb_change_property(manager, XCB_PROP_MODE_REPLACE, root, active, XCB_ATOM_WINDOW, 32, 1, &window);
@@ -493,18 +454,20 @@ TEST_F(RealApplicationTest, UnderXwaylandThePanelClosesWhenAnotherWindowBecomesA
     nameActive(guide.captured(1).toUInt(nullptr, 16));
     // A second start opens the first one's panel.
     EXPECT_EQ(run("wayland-of-the-test")->waitForExit(patience), 0);
-    std::optional<PanelWindow> panel;
-    ASSERT_TRUE(
-        test::runQtUntil([&] { return (panel = panelWindowIn(x->windowTree())).has_value(); }, {}, patience))
+    std::optional<test::PanelWindow> panel;
+    ASSERT_TRUE(test::runQtUntil([&] { return (panel = test::panelWindowIn(x->windowTree())).has_value(); },
+                                 {}, patience))
         << x->windowTree().toStdString() << application->output();
 
     for (const xcb_window_t same : {guide.captured(1).toUInt(nullptr, 16), panel->id}) {
         nameActive(same);
         test::runQtUntil([] { return false; }, {}, 1s);
-        ASSERT_TRUE(panelWindowIn(x->windowTree()).has_value()) << same << x->windowTree().toStdString();
+        ASSERT_TRUE(test::panelWindowIn(x->windowTree()).has_value())
+            << same << x->windowTree().toStdString();
     }
     nameActive(XCB_WINDOW_NONE);
-    EXPECT_TRUE(test::runQtUntil([&] { return !panelWindowIn(x->windowTree()).has_value(); }, {}, patience))
+    EXPECT_TRUE(
+        test::runQtUntil([&] { return !test::panelWindowIn(x->windowTree()).has_value(); }, {}, patience))
         << x->windowTree().toStdString();
     xcb_disconnect(manager);
 }
@@ -536,9 +499,9 @@ TEST_F(RealApplicationTest, UnderXwaylandTheHostsTokenReachesTheWindowItsClickOp
 
     provide(QStringLiteral("host-token-for-the-panel"));
     activateItemAt(QPoint(1100, 10));
-    std::optional<PanelWindow> panel;
-    ASSERT_TRUE(
-        test::runQtUntil([&] { return (panel = panelWindowIn(x->windowTree())).has_value(); }, {}, patience))
+    std::optional<test::PanelWindow> panel;
+    ASSERT_TRUE(test::runQtUntil([&] { return (panel = test::panelWindowIn(x->windowTree())).has_value(); },
+                                 {}, patience))
         << x->windowTree().toStdString() << application->output();
     // The window is in the tree from when it is made, a moment before it is shown.
     EXPECT_TRUE(test::runQtUntil(
@@ -571,7 +534,7 @@ TEST_F(RealApplicationTest, UnderXwaylandTheHostsTokenReachesTheWindowItsClickOp
 }
 
 // Under Xwayland a popup gets no keys while a window of another program has them: the panel a host's click
-// opens is a window the window manager makes active, and Escape closes it.
+// opens is a window the window manager makes active, out of its task bar and pager, and Escape closes it.
 TEST_F(RealApplicationTest, UnderXwaylandThePanelTakesTheKeys) {
     if (const auto missing =
             test::XvfbDisplay::whyMissing({QStringLiteral("openbox"), QStringLiteral("xdotool")})) {
@@ -584,21 +547,74 @@ TEST_F(RealApplicationTest, UnderXwaylandThePanelTakesTheKeys) {
     ASSERT_TRUE(test::runQtUntil([&] { return watcher.listed().contains(itemService()); }, {}, patience))
         << application->output();
     // The first-run guide opens by itself and takes the keys.
-    ASSERT_TRUE(test::runQtUntil([&] { return activeWindowOn(x->name()) != XCB_WINDOW_NONE; }, {}, patience))
+    ASSERT_TRUE(
+        test::runQtUntil([&] { return test::activeWindowOn(x->name()) != XCB_WINDOW_NONE; }, {}, patience))
         << x->windowTree().toStdString() << manager->output();
 
     activateItemAt(QPoint(1100, 10));
-    std::optional<PanelWindow> panel;
-    ASSERT_TRUE(
-        test::runQtUntil([&] { return (panel = panelWindowIn(x->windowTree())).has_value(); }, {}, patience))
+    std::optional<test::PanelWindow> panel;
+    ASSERT_TRUE(test::runQtUntil([&] { return (panel = test::panelWindowIn(x->windowTree())).has_value(); },
+                                 {}, patience))
         << x->windowTree().toStdString() << application->output();
-    EXPECT_TRUE(test::runQtUntil([&] { return activeWindowOn(x->name()) == panel->id; }, {}, patience))
-        << activeWindowOn(x->name()) << " " << panel->id;
+    EXPECT_TRUE(test::runQtUntil([&] { return test::activeWindowOn(x->name()) == panel->id; }, {}, patience))
+        << test::activeWindowOn(x->name()) << " " << panel->id;
+    const QStringList states = test::windowStatesOn(x->name(), panel->id);
+    EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")))
+        << states.join(u' ').toStdString();
+    EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")))
+        << states.join(u' ').toStdString();
     EXPECT_EQ(x->run(QStringLiteral("xdotool"), {"key", "Escape"})->waitForExit(patience), 0);
-    EXPECT_TRUE(test::runQtUntil([&] { return !panelWindowIn(x->windowTree()).has_value(); }, {}, patience))
+    EXPECT_TRUE(
+        test::runQtUntil([&] { return !test::panelWindowIn(x->windowTree()).has_value(); }, {}, patience))
         << x->windowTree().toStdString();
     manager->signal(SIGTERM);
     manager->waitForExit(patience);
+}
+
+// Sway centres every window it manages, whatever place the window asks for: the panel a host's click opens
+// shows where the host's point is all the same, after the first time at once, out of any task bar, and
+// takes the keys: Escape closes it. (With the first-run guide open, sway would hand the keys back to the
+// guide whenever the test's keyboard, made anew for each key, comes; a user's keyboard stays.)
+TEST_F(RealApplicationTest, UnderSwayThePanelOpensAtTheHostsPointAndTakesTheKeys) {
+    if (const auto why = test::SwaySession::whyNot()) {
+        GTEST_SKIP() << *why;
+    }
+    std::filesystem::create_directories(home / "config/kestrava");
+    std::ofstream(home / "config/kestrava/Kestrava.conf") << "[General]\nonboardingDone=true\n";
+    const test::SwaySession sway(home.path() / "sway");
+    test::PlayedWatcher watcher(bus.address(), {});
+    watcher.start();
+    started(sway.run(QStringLiteral(KESTRAVA_APP_PATH), {}, applicationEnvironment()));
+    ASSERT_TRUE(test::runQtUntil([&] { return watcher.listed().contains(itemService()); }, {}, patience))
+        << application->output();
+
+    // Under the icon at the top right, ending with it, below a bar twice as deep as the click.
+    const QPoint click(1209, 16);
+    const auto atTheClick = [&](const QRect& place) {
+        return std::abs(place.right() - click.x()) <= 2 && std::abs(place.top() - 2 * click.y()) <= 2;
+    };
+    for (const char* open : {"the first time", "again"}) {
+        SCOPED_TRACE(open);
+        activateItemAt(click);
+        std::optional<test::PanelWindow> panel;
+        ASSERT_TRUE(test::runQtUntil(
+            [&] {
+                panel = test::panelWindowIn(sway.windowTree());
+                const std::optional<QRect> shown =
+                    panel ? sway.shownAt(panel->id, panel->place) : std::nullopt;
+                return shown && atTheClick(*shown);
+            },
+            {}, patience))
+            << sway.windowTree().toStdString() << application->output();
+        const QStringList states = test::windowStatesOn(sway.xDisplay(), panel->id);
+        EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")))
+            << states.join(u' ').toStdString();
+        EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")))
+            << states.join(u' ').toStdString();
+        EXPECT_TRUE(sway.press("Escape"));
+        EXPECT_TRUE(test::runQtUntil([&] { return !test::panelWindowIn(sway.windowTree()); }, {}, patience))
+            << sway.windowTree().toStdString();
+    }
 }
 
 } // namespace

@@ -22,14 +22,5 @@ TEST(WindowSize, AFrameGrowsWithTheFontButNeverShrinks) {
     }
 }
 
-// A window takes the size it wants where its screen has room for it and its frame, and no more.
-TEST(WindowSize, AWindowFitsItsScreen) {
-    const QRect screen(1366, 0, 1366, 768);
-    const QMargins frame(1, 37, 1, 1);
-    EXPECT_EQ(app::ui::fittedSize({715, 700}, screen, frame), QSize(715, 700));
-    EXPECT_EQ(app::ui::fittedSize({858, 914}, screen, frame), QSize(858, 730));
-    EXPECT_EQ(app::ui::fittedSize({1400, 400}, screen, frame), QSize(1364, 400));
-}
-
 } // namespace
 } // namespace kestrava
