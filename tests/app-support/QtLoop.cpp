@@ -3,6 +3,8 @@
 #include "app/runtime/Translations.hpp"
 #include "tests/app-support/ApplicationFont.hpp"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QScreen>
@@ -21,6 +23,14 @@ constexpr char offscreenScreens[] = R"({"screens": [
     {"name": "netbook", "x": 800, "y": 0, "width": 1024, "height": 600},
     {"name": "desktop", "x": 1824, "y": 0, "width": 1920, "height": 1080},
     {"name": "hidpi", "x": 3744, "y": 0, "width": 2560, "height": 1600, "logicalDpi": 192}]})";
+
+// Windows a test closed for deletion, with no event loop run since, are deleted once the tests are done:
+// Qt 6.8 would otherwise delete them among the program's exit handlers, after parts of Qt they need.
+class LeftDeletionsDone final : public ::testing::EmptyTestEventListener {
+    void OnTestProgramEnd(const ::testing::UnitTest&) override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
 
 } // namespace
 
@@ -50,6 +60,7 @@ void ensureQtApplication() {
             qFatal("the translated texts cannot be loaded");
         }
         failTestsThatLeaveTheLookChanged();
+        ::testing::UnitTest::GetInstance()->listeners().Append(new LeftDeletionsDone);
     }
 }
 
