@@ -111,7 +111,8 @@ std::string replaced(const std::string& text, Component component, std::string_v
             return result;
         }
     }
-    throw std::invalid_argument("not a URL once a component is replaced: " + result);
+    // Without the text, which may hold a password.
+    throw std::invalid_argument("the new component does not read back as that component of a URL");
 }
 
 } // namespace
