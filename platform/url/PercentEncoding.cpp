@@ -10,9 +10,13 @@ bool isUnreserved(unsigned char byte) {
            byte == '-' || byte == '.' || byte == '_' || byte == '~';
 }
 
-bool isQueryItemCharacter(unsigned char byte) {
+bool isQueryCharacter(unsigned char byte) {
     return isUnreserved(byte) ||
-           std::string_view("!$'()*+,;:@/?").find(static_cast<char>(byte)) != std::string_view::npos;
+           std::string_view("!$&'()*+,;=:@/?").find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+bool isQueryItemCharacter(unsigned char byte) {
+    return isQueryCharacter(byte) && byte != '&' && byte != '=';
 }
 
 std::optional<std::string> percentDecode(std::string_view text) {

@@ -9,8 +9,11 @@ namespace kestrava::url {
 // True for the 66 unreserved characters of RFC 3986: A-Z a-z 0-9 - . _ ~
 bool isUnreserved(unsigned char byte);
 
-// What a query item's name or value keeps unescaped: the query characters of RFC 3986 (unreserved,
-// !$'()*+,; : @ / ?) except "&" and "=", which separate the items.
+// What RFC 3986 lets a query or a fragment hold unescaped: unreserved, !$&'()*+,;= : @ / ?
+bool isQueryCharacter(unsigned char byte);
+
+// What a query item's name or value keeps unescaped: the query characters except "&" and "=", which
+// separate the items.
 bool isQueryItemCharacter(unsigned char byte);
 
 // Every UTF-8 byte for which `allowed` is false becomes "%" and two upper-case hexadecimal digits.

@@ -40,7 +40,8 @@ public:
     std::string encodedPath() const;
 
     // A copy with one component replaced; every other component keeps its text. The new texts must be
-    // valid for their component (a scheme, an encoded host, an encoded path).
+    // valid for their component (a scheme, an encoded host, an encoded path) and read back as that
+    // component of a valid URL (a host only where there is an authority); std::invalid_argument otherwise.
     Url withScheme(std::string_view scheme) const;
     Url withEncodedHost(std::string_view host) const;
     Url withEncodedPath(std::string_view path) const;

@@ -41,6 +41,14 @@ protected:
     }
 };
 
+// Windows a test closed for deletion, with no event loop run since, are deleted once the tests are done:
+// Qt 6.8 would otherwise delete them among the program's exit handlers, after parts of Qt they need.
+class LeftDeletionsDone final : public ::testing::EmptyTestEventListener {
+    void OnTestProgramEnd(const ::testing::UnitTest&) override {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
 } // namespace
 
 void ensureQtApplication() {
@@ -69,6 +77,7 @@ void ensureQtApplication() {
             qFatal("the translated texts cannot be loaded");
         }
         failTestsThatLeaveTheLookChanged();
+        ::testing::UnitTest::GetInstance()->listeners().Append(new LeftDeletionsDone);
     }
 }
 

@@ -90,6 +90,11 @@ bool RealLoginManager::available() {
 }
 
 RealLoginManager::RealLoginManager() {
+    // What the manager's unit has the service manager make for it (RuntimeDirectory=): on a fresh /run,
+    // as in a Debian 13 root, a manager started by hand would take no lock without them.
+    for (const char* folder : {"sessions", "seats", "users", "inhibit", "shutdown"}) {
+        std::filesystem::create_directories(std::filesystem::path("/run/systemd") / folder);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);

@@ -57,6 +57,9 @@ TEST(BackendURL, KeysIgnoreCaseOfSchemeAndHostAndTrailingSlashes) {
     EXPECT_NE(key("https://h/API"), key("https://h/api"));
     EXPECT_NE(key("https://h/?a=1"), key("https://h/"));
     EXPECT_EQ(key("https://User@H/P/"), "https://User@h/P");
+    EXPECT_EQ(key("https://[FE80::0001]//"), "https://[fe80::0001]");
+    EXPECT_NE(key("https://[::1]"), key("https://[0::1]"));
+    EXPECT_EQ(key("https://h/./"), "https://h/.");
 }
 
 } // namespace

@@ -15,6 +15,8 @@ TEST(RelayURL, SchemePathAndQueryFollowTheBackend) {
     EXPECT_EQ(relayFor("https://h"), "wss://h/v1/agent?device=D");
     EXPECT_EQ(relayFor("https://h/"), "wss://h/v1/agent?device=D");
     EXPECT_EQ(relayFor("https://h/a//"), "wss://h/a//v1/agent?device=D");
+    EXPECT_EQ(relayFor("https://h//"), "wss://h//v1/agent?device=D");
+    EXPECT_EQ(relayFor("https://h/./"), "wss://h/./v1/agent?device=D");
     EXPECT_EQ(relayFor("https://h/a"), "wss://h/a/v1/agent?device=D");
     EXPECT_EQ(relayFor("HTTP://h:8080/x?old=1&device=E#frag"), "ws://h:8080/x/v1/agent?device=D#frag");
     EXPECT_EQ(relayFor("hTtP://user@h"), "ws://user@h/v1/agent?device=D");

@@ -394,7 +394,8 @@ TEST(ApproveSheet, CountdownColourAndAnswers) {
     sheet.render(card, card.deadline + 5s, std::nullopt);
     EXPECT_EQ(sheet.findChild<QProgressBar*>("countdownBar")->value(), 0);
 
-    QApplication::setActiveWindow(&sheet); // shortcuts work in the active window
+    sheet.activateWindow(); // shortcuts work in the active window
+    ASSERT_TRUE(test::runQtUntil([&] { return QApplication::activeWindow() == &sheet; }));
     std::vector<bool> answers;
     QObject::connect(&sheet, &app::ApproveSheet::decided, [&](bool approve) { answers.push_back(approve); });
     sheet.render(card, now, std::nullopt);

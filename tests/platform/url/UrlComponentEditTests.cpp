@@ -28,6 +28,26 @@ TEST(UrlComponentEdit, QueryIsReplacedOrAdded) {
     EXPECT_EQ(parsed("https://h/p").withEncodedQuery("").absoluteString(), "https://h/p?");
 }
 
+TEST(UrlComponentEdit, EveryOtherComponentKeepsItsText) {
+    EXPECT_EQ(parsed("https://h//").withEncodedPath("//v1").absoluteString(), "https://h//v1");
+    EXPECT_EQ(parsed("https://h/.").withEncodedPath("/./v1").absoluteString(), "https://h/./v1");
+    EXPECT_EQ(parsed("./a:b").withEncodedPath("./c:d").absoluteString(), "./c:d");
+    EXPECT_EQ(parsed("https://[0::1]:8/").withEncodedHost("[0::1]").absoluteString(), "https://[0::1]:8/");
+    EXPECT_EQ(parsed("https://u@H:8/p").withEncodedHost("h").absoluteString(), "https://u@h:8/p");
+    EXPECT_EQ(parsed("//h/./a").withScheme("x").absoluteString(), "x://h/./a");
+    EXPECT_EQ(parsed("HTTPS://h").withScheme("wss").absoluteString(), "wss://h");
+    EXPECT_EQ(parsed("x:/p?#q").withEncodedQuery("a").absoluteString(), "x:/p?a#q");
+}
+
+TEST(UrlComponentEdit, AnEditThatLeavesNoURLIsRefused) {
+    EXPECT_THROW(parsed("https://h/p").withEncodedPath("p"), std::invalid_argument);
+    EXPECT_THROW(parsed("https://h/p").withEncodedHost("a b"), std::invalid_argument);
+    EXPECT_THROW(parsed("https://h/p").withEncodedQuery("#"), std::invalid_argument);
+    EXPECT_THROW(parsed("https://h/p").withEncodedHost("h:1"), std::invalid_argument);
+    EXPECT_THROW(parsed("x:/p").withEncodedHost("h"), std::invalid_argument);
+    EXPECT_THROW(parsed("//h/p").withScheme("1x"), std::invalid_argument);
+}
+
 TEST(UrlComponentEdit, QueryItemCharactersKeepOnlyWhatCannotSplitAnItem) {
     const auto encoded = [](std::string_view text) {
         return kestrava::url::percentEncode(text, kestrava::url::isQueryItemCharacter);

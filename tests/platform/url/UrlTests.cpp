@@ -25,7 +25,8 @@ TEST(Url, KeepsTheTextAsWritten) {
 }
 
 TEST(Url, AcceptsRelativeReferences) {
-    for (const std::string_view text : {"", "/path", "path/x", "?q=1", "#f", "//host/p", "./a:b"}) {
+    for (const std::string_view text :
+         {"", "/path", "path/x", "?q=1", "#f", "//host/p", "./a:b", "#/?:@!$&'()*+,;=-._~%41"}) {
         const auto url = Url::parseReference(text);
         ASSERT_TRUE(url) << text;
         EXPECT_EQ(url->scheme(), std::nullopt) << text;
@@ -41,6 +42,13 @@ TEST(Url, RefusesTextOutsideTheGrammar) {
           "https://a@b@c/",     "https://[::1]x/", "https://a:b:c/", "https://a/#f#g",
           "https://a/\\b",      "https://a/<b>",   "https://a/\"",   "a:b\nc",
           ":no-scheme"}) {
+        EXPECT_EQ(Url::parseReference(text), std::nullopt) << text;
+    }
+    // What one Boost.URL release or another lets through: a second "#", a zone in an IPv6 literal, a host
+    // name that begins as an IPv4 address.
+    for (const std::string_view text :
+         {"https://a/?q#f#", "x:##", "#a#", "https://[fe80::1%25eth0]/", "https://1.2.3.4x/",
+          "https://1.2.3.4./", "https://1.2.3.4.5/", "https://u@1.2.3.4%41:8/", "//1.2.3.4-a"}) {
         EXPECT_EQ(Url::parseReference(text), std::nullopt) << text;
     }
 }
@@ -60,7 +68,8 @@ TEST(Url, HostIsDecodedAndUnbracketed) {
 TEST(Url, NamesAServerOnlyWithAHostAndAPortInRange) {
     for (const std::string_view text :
          {"https://h", "https://h:/", "https://h:65535", "https://h:00443", "https://u:p@[::1]:1/p",
-          "wss://127.0.0.1:8443/v1", "https://www%2Droot.example"}) {
+          "wss://127.0.0.1:8443/v1", "https://www%2Droot.example", "https://1.2.3.256",
+          "https://01.2.3.4/"}) {
         EXPECT_TRUE(parsed(text).namesServer()) << text;
     }
     for (const std::string_view text :
