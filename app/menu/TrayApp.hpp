@@ -25,8 +25,8 @@ class MenuView;
 // menu of the same commands for trays that send no click, and the four windows by name. Without a tray
 // the panel is an ordinary window; on native Wayland, one that closes when the user turns from it; under
 // Xwayland, one placed at the icon that takes the keys. GNOME's overview is left before the panel opens.
-// The shield is our own item where a panel's host on `bus` draws it, else Qt's icon in the XEmbed tray of
-// `xDisplay`.
+// The shield is our own item where a panel's host on `bus` draws it, else our own icon in the XEmbed tray
+// of `xDisplay`.
 class TrayApp final : public QObject {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "app/tray/ActivatedFromTheTray.hpp"
 
 #include "app/tray/XAtom.hpp"
+#include "app/tray/XClientMessage.hpp"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -15,16 +16,9 @@ namespace {
 constexpr uint32_t fromAPager = 2;
 
 void askToActivate(xcb_connection_t* x, xcb_window_t window) {
-    xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
-    request.window = window;
-    request.type = internAtom(x, "_NET_ACTIVE_WINDOW");
-    request.data.data32[0] = fromAPager;
-    request.data.data32[1] = XCB_CURRENT_TIME;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
-    xcb_send_event(x, false, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&request));
+    sendClientMessage(x, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                      window, internAtom(x, "_NET_ACTIVE_WINDOW"), {fromAPager, XCB_CURRENT_TIME, 0, 0, 0});
     xcb_flush(x);
 }
 
