@@ -16,7 +16,6 @@
 #include <array>
 #include <cstdlib>
 #include <optional>
-#include <utility>
 
 namespace kestrava::app {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <QIcon>
 #include <QObject>
-#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
