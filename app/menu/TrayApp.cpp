@@ -87,7 +87,7 @@ TrayApp::TrayApp(std::shared_ptr<AppState> state, Updater& updater, Scheduler& s
     commands_.addSeparator();
     connect(commands_.addAction(uiText("Thoát Kestrava")), &QAction::triggered, qApp, &QApplication::quit);
 
-    connect(&icon_, &TrayIconSwitch::qtIconClicked, this, &TrayApp::togglePanel);
+    connect(&icon_, &TrayIconSwitch::xembedIconClicked, this, &TrayApp::togglePanel);
     connect(&icon_, &TrayIconSwitch::itemActivated, this, [this](QPoint at) { togglePanelAt(at); });
     connect(state_.get(), &AppState::changed, this, &TrayApp::render);
     render();
@@ -138,7 +138,7 @@ void TrayApp::openPanel() {
     if (panel_ && panel_->isVisible()) {
         return;
     }
-    const QRect icon = icon_.qtIconGeometry();
+    const QRect icon = icon_.xembedIconGeometry();
     const PanelRequest request{.trayIcon = icon.isValid() ? std::optional(icon) : std::nullopt,
                                .hostClick = hostClick_,
                                .pointer = knownPointer()};
@@ -221,7 +221,7 @@ QWidget* TrayApp::makePanel() {
 }
 
 bool TrayApp::trayAvailable() const {
-    return icon_.shown() == TrayIcon::ownItem || icon_.shown() == TrayIcon::qtIcon;
+    return icon_.shown() == TrayIcon::ownItem || icon_.shown() == TrayIcon::xembedIcon;
 }
 
 } // namespace kestrava::app

@@ -26,8 +26,8 @@ class MenuView;
 // the panel is an ordinary window; on native Wayland, one that closes when the user turns from it; under
 // Xwayland, one placed at the icon that takes the keys, out of the window manager's hands where it does
 // not keep it there. GNOME's overview is left before the panel opens.
-// The shield is our own item where a panel's host on `bus` draws it, else Qt's icon in the XEmbed tray of
-// `xDisplay`.
+// The shield is our own item where a panel's host on `bus` draws it, else our own icon in the XEmbed tray
+// of `xDisplay`.
 class TrayApp final : public QObject {
     Q_OBJECT
 

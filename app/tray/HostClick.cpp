@@ -20,18 +20,6 @@ constexpr qint64 nearThePointer = 48;
 // How far from a screen's edge a bar that reserves nothing can hold a tray.
 constexpr qint64 barDepth = 64;
 
-// `point` in a screen's own pixels, in Qt's coordinates: through the screen that holds it, or the nearest,
-// and kept on that screen.
-QPoint fromDevicePixels(QPoint point, const QList<PanelScreen>& screens) {
-    const PanelScreen& screen = nearestScreen(point, screens, deviceArea);
-    const auto mapped = [&](int value, int origin, int low, int high) {
-        const auto logical = origin + qint64(std::floor(double(qint64(value) - origin) / screen.scale));
-        return int(std::clamp<qint64>(logical, low, high));
-    };
-    return {mapped(point.x(), screen.whole.x(), screen.whole.left(), screen.whole.right()),
-            mapped(point.y(), screen.whole.y(), screen.whole.top(), screen.whole.bottom())};
-}
-
 // `point` multiplied by `factor`, kept within the int range.
 QPoint scaled(QPoint point, qreal factor) {
     const auto times = [&](int value) {

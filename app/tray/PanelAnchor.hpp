@@ -24,7 +24,7 @@ struct PanelAnchor {
 
 // What the application knows, as the panel is asked for, of where the user's tray is.
 struct PanelRequest {
-    // Qt's own tray icon, where it shows and tells its place.
+    // The application's XEmbed icon, where a tray holds it.
     std::optional<QRect> trayIcon;
     // Where the host's last click on the application's item was (see `hostClickPoint`).
     std::optional<QPoint> hostClick;
@@ -33,11 +33,11 @@ struct PanelRequest {
     std::optional<QPoint> pointer;
 };
 
-// The anchor for `request` on `screens` (not empty, in Qt's order: the primary first): Qt's icon; else the
-// host's click; else the pointer, against the nearest side that a panel reserves (the tray's bar), any side
-// where none is; else the far end of the primary screen's reserved side (top, bottom, right, left, the first
-// there is); else its top right, where GNOME's tray is. An icon or a host's click hangs the panel from the
-// side nearest to it, the side it lies beyond in a reserved strip first.
+// The anchor for `request` on `screens` (not empty, in Qt's order: the primary first): the XEmbed icon; else
+// the host's click; else the pointer, against the nearest side that a panel reserves (the tray's bar), any
+// side where none is; else the far end of the primary screen's reserved side (top, bottom, right, left, the
+// first there is); else its top right, where GNOME's tray is. An icon or a host's click hangs the panel from
+// the side nearest to it, the side it lies beyond in a reserved strip first.
 PanelAnchor panelAnchor(const PanelRequest& request, const QList<PanelScreen>& screens);
 
 } // namespace kestrava::app

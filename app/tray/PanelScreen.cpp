@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kestrava::app {
@@ -45,6 +46,16 @@ const PanelScreen& nearestScreen(QPoint point, const QList<PanelScreen>& screens
         }
     }
     return *nearest;
+}
+
+QPoint fromDevicePixels(QPoint point, const QList<PanelScreen>& screens) {
+    const PanelScreen& screen = nearestScreen(point, screens, deviceArea);
+    const auto mapped = [&](int value, int origin, int low, int high) {
+        const auto logical = origin + qint64(std::floor(double(qint64(value) - origin) / screen.scale));
+        return int(std::clamp<qint64>(logical, low, high));
+    };
+    return {mapped(point.x(), screen.whole.x(), screen.whole.left(), screen.whole.right()),
+            mapped(point.y(), screen.whole.y(), screen.whole.top(), screen.whole.bottom())};
 }
 
 QList<PanelScreen> currentPanelScreens() {

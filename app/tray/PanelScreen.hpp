@@ -27,6 +27,10 @@ QRect deviceArea(const PanelScreen& screen);
 const PanelScreen& nearestScreen(QPoint point, const QList<PanelScreen>& screens,
                                  QRect (*rectangle)(const PanelScreen&));
 
+// `point` in a screen's own pixels, in Qt's coordinates: through the screen of `screens` (not empty) that
+// holds it, or the nearest, and kept on that screen.
+QPoint fromDevicePixels(QPoint point, const QList<PanelScreen>& screens);
+
 // The screens as Qt has them now, the primary first; none where all went away.
 QList<PanelScreen> currentPanelScreens();
 

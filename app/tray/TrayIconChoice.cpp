@@ -11,7 +11,7 @@ TrayIcon chooseTrayIcon(const TraySituation& situation) {
     if (host == HostPresence::present && situation.item != ItemStanding::refused) {
         return TrayIcon::ownItem;
     }
-    return situation.xembedTray ? TrayIcon::qtIcon : TrayIcon::none;
+    return situation.xembedTray ? TrayIcon::xembedIcon : TrayIcon::none;
 }
 
 } // namespace kestrava::app

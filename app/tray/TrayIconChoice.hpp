@@ -21,7 +21,7 @@ struct TraySituation {
     bool watcher = false;
     HostPresence host = HostPresence::absent;
     ItemStanding item = ItemStanding::pending;
-    // An XEmbed tray on the X display Qt's icon would go to.
+    // An XEmbed tray on the X display the application shows its windows on.
     bool xembedTray = false;
 };
 
@@ -29,12 +29,12 @@ struct TraySituation {
 enum class TrayIcon {
     undecided, // the watcher has yet to answer: whatever shows stays
     ownItem,
-    qtIcon,
+    xembedIcon,
     none, // no tray: the panel is a window
 };
 
-// Exactly one icon, where a tray is there to show it: our item where a host draws it, else Qt's in an
-// XEmbed tray.
+// Exactly one icon, where a tray is there to show it: our item where a host draws it, else our XEmbed icon
+// in an XEmbed tray.
 TrayIcon chooseTrayIcon(const TraySituation& situation);
 
 } // namespace kestrava::app

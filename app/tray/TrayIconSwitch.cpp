@@ -1,12 +1,12 @@
 #include "app/tray/TrayIconSwitch.hpp"
 
 #include "app/tray/ItemRegistration.hpp"
-#include "app/tray/QtTrayIconKind.hpp"
 #include "app/tray/StatusNotifierItem.hpp"
+#include "app/tray/XConnection.hpp"
+#include "app/tray/XEmbedTrayIcon.hpp"
 #include "app/tray/XEmbedTrayWatch.hpp"
 
 #include <QGuiApplication>
-#include <QSystemTrayIcon>
 #include <utility>
 
 namespace kestrava::app {
@@ -18,10 +18,9 @@ QString TrayIconSwitch::qtXDisplay() {
 
 TrayIconSwitch::TrayIconSwitch(QMenu& commands, QDBusConnection bus, Scheduler& scheduler,
                                const QString& xDisplay, QObject* parent)
-    : QObject(parent), commands_(commands), xembedTray_(std::make_unique<XEmbedTrayWatch>(xDisplay)) {
-    if (!xDisplay.isEmpty()) {
-        keepQtTrayIconXEmbed();
-    }
+    : QObject(parent), x_(std::make_unique<XConnection>(xDisplay)),
+      xembedTray_(std::make_unique<XEmbedTrayWatch>(*x_)),
+      xembedIcon_(std::make_unique<XEmbedTrayIcon>(*x_, commands)) {
     if (bus.isConnected()) {
         item_ = std::make_unique<StatusNotifierItem>(commands, bus);
         connect(item_.get(), &StatusNotifierItem::activated, this, &TrayIconSwitch::itemActivated);
@@ -29,34 +28,29 @@ TrayIconSwitch::TrayIconSwitch(QMenu& commands, QDBusConnection bus, Scheduler& 
         connect(registration_.get(), &ItemRegistration::changed, this, &TrayIconSwitch::choose);
     }
     connect(xembedTray_.get(), &XEmbedTrayWatch::changed, this, &TrayIconSwitch::choose);
-    // Once the owner has given the picture: Qt's icon shows none without one.
+    connect(xembedIcon_.get(), &XEmbedTrayIcon::clicked, this, &TrayIconSwitch::xembedIconClicked);
+    // Once the owner has given the picture and the tooltip, which a tray may show at once.
     QMetaObject::invokeMethod(this, &TrayIconSwitch::choose, Qt::QueuedConnection);
 }
 
 TrayIconSwitch::~TrayIconSwitch() = default;
 
 void TrayIconSwitch::setIcon(const QIcon& icon) {
-    icon_ = icon;
     if (item_) {
         item_->setIcon(icon);
     }
-    if (qtIcon_) {
-        qtIcon_->setIcon(icon);
-    }
+    xembedIcon_->setIcon(icon);
 }
 
 void TrayIconSwitch::setToolTip(const QString& text) {
-    toolTip_ = text;
     if (item_) {
         item_->setToolTip(text);
     }
-    if (qtIcon_) {
-        qtIcon_->setToolTip(text);
-    }
+    xembedIcon_->setToolTip(text);
 }
 
-QRect TrayIconSwitch::qtIconGeometry() const {
-    return shown_ == TrayIcon::qtIcon ? qtIcon_->geometry() : QRect();
+QRect TrayIconSwitch::xembedIconGeometry() const {
+    return shown_ == TrayIcon::xembedIcon ? xembedIcon_->geometry() : QRect();
 }
 
 void TrayIconSwitch::onceSettled(std::function<void()> then) {
@@ -75,11 +69,11 @@ void TrayIconSwitch::choose() {
     if (chosen == TrayIcon::undecided) {
         return;
     }
-    if (chosen == TrayIcon::qtIcon && !qtIcon_) {
-        makeQtIcon();
-    }
-    if (qtIcon_) {
-        qtIcon_->setVisible(chosen == TrayIcon::qtIcon);
+    if (chosen == TrayIcon::xembedIcon) {
+        // The tray there now: another than before where one restarted or took another's place.
+        xembedIcon_->dockIn(xembedTray_->owner());
+    } else {
+        xembedIcon_->withdraw();
     }
     shown_ = chosen;
     settled_ = chosen != TrayIcon::ownItem || standing != ItemStanding::pending;
@@ -88,17 +82,6 @@ void TrayIconSwitch::choose() {
             then();
         }
     }
-}
-
-void TrayIconSwitch::makeQtIcon() {
-    qtIcon_ = new QSystemTrayIcon(icon_, this);
-    qtIcon_->setToolTip(toolTip_);
-    qtIcon_->setContextMenu(&commands_);
-    connect(qtIcon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) {
-            emit qtIconClicked();
-        }
-    });
 }
 
 } // namespace kestrava::app

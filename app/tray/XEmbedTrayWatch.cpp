@@ -1,86 +1,66 @@
 #include "app/tray/XEmbedTrayWatch.hpp"
 
-#include "app/runtime/AppLog.hpp"
 #include "app/tray/XAtom.hpp"
+#include "app/tray/XConnection.hpp"
 
-#include <QSocketNotifier>
 #include <cstdlib>
 #include <string>
 #include <utility>
 
 namespace kestrava::app {
-XEmbedTrayWatch::XEmbedTrayWatch(const QString& display) {
-    if (display.isEmpty()) {
+
+XEmbedTrayWatch::XEmbedTrayWatch(XConnection& x) : x_(x) {
+    if (!x.connected()) {
         return;
     }
-    int screenNumber = 0;
-    x_ = xcb_connect(display.toLocal8Bit().constData(), &screenNumber);
-    if (xcb_connection_has_error(x_)) {
-        appLog(AppLogLevel::warning, "Tray", "cannot look for an XEmbed tray on " + display.toStdString());
-        return;
-    }
-    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(x_));
-    for (int n = 0; n < screenNumber && screen.rem > 0; ++n) {
-        xcb_screen_next(&screen);
-    }
-    selection_ = internAtom(x_, "_NET_SYSTEM_TRAY_S" + std::to_string(screenNumber));
-    manager_ = internAtom(x_, "MANAGER");
+    selection_ = internAtom(x.get(), "_NET_SYSTEM_TRAY_S" + std::to_string(x.screenNumber()));
+    manager_ = internAtom(x.get(), "MANAGER");
     // A tray that starts tells the root window's listeners for its structure.
     const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(x_, screen.data->root, XCB_CW_EVENT_MASK, &events);
-    events_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(x_), QSocketNotifier::Read);
-    connect(events_.get(), &QSocketNotifier::activated, this, &XEmbedTrayWatch::readEvents);
+    xcb_change_window_attributes(x.get(), x.screen().root, XCB_CW_EVENT_MASK, &events);
+    connect(&x, &XConnection::received, this, &XEmbedTrayWatch::take);
+    // The display went away, and its tray with it.
+    connect(&x, &XConnection::lost, this, &XEmbedTrayWatch::forget);
     lookForOwner();
-    readEvents();
-}
-
-XEmbedTrayWatch::~XEmbedTrayWatch() {
-    events_.reset();
-    if (x_) {
-        xcb_disconnect(x_);
-    }
 }
 
 void XEmbedTrayWatch::lookForOwner() {
+    xcb_connection_t* x = x_.get();
     const xcb_window_t before = owner_;
     // Held so that the owner cannot go between the question and the wish to hear of its end.
-    xcb_grab_server(x_);
+    xcb_grab_server(x);
     xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(x_, xcb_get_selection_owner(x_, selection_), nullptr);
+        xcb_get_selection_owner_reply(x, xcb_get_selection_owner(x, selection_), nullptr);
     owner_ = reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
     std::free(reply);
     if (owner_ != XCB_WINDOW_NONE) {
         const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(x_, owner_, XCB_CW_EVENT_MASK, &events);
+        xcb_change_window_attributes(x, owner_, XCB_CW_EVENT_MASK, &events);
     }
-    xcb_ungrab_server(x_);
-    xcb_flush(x_);
+    xcb_ungrab_server(x);
+    x_.flush();
     if (owner_ != before) {
         emit changed();
     }
 }
 
-void XEmbedTrayWatch::readEvents() {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(x_)) {
-        const auto type = event->response_type & 0x7f;
-        if (type == XCB_CLIENT_MESSAGE) {
-            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
-            if (message->type == manager_ && message->format == 32 && message->data.data32[1] == selection_) {
-                lookForOwner();
-            }
-        } else if (type == XCB_DESTROY_NOTIFY) {
-            if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == owner_) {
-                lookForOwner();
-            }
-        }
-        std::free(event);
+void XEmbedTrayWatch::take(const xcb_generic_event_t& event) {
+    const auto type = event.response_type & 0x7f;
+    const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+    const bool trayStarts = type == XCB_CLIENT_MESSAGE && message.type == manager_ && message.format == 32 &&
+                            message.data.data32[1] == selection_;
+    const bool trayEnds = type == XCB_DESTROY_NOTIFY && owner_ != XCB_WINDOW_NONE &&
+                          reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == owner_;
+    if (trayStarts || trayEnds) {
+        // Told even where the next tray's window has the same number as the last one's.
+        forget();
+        lookForOwner();
     }
-    if (xcb_connection_has_error(x_) && events_->isEnabled()) {
-        // The display went away, and its tray with it.
-        events_->setEnabled(false);
-        if (std::exchange(owner_, XCB_WINDOW_NONE) != XCB_WINDOW_NONE) {
-            emit changed();
-        }
+}
+
+void XEmbedTrayWatch::forget() {
+    if (std::exchange(owner_, XCB_WINDOW_NONE) != XCB_WINDOW_NONE) {
+        emit changed();
     }
 }
 

@@ -1,39 +1,38 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
-#include <memory>
 #include <xcb/xcb.h>
-
-class QSocketNotifier;
 
 namespace kestrava::app {
 
-// Whether an XEmbed tray is on an X display: the owner of its screen's system tray selection. Follows its
-// coming (the MANAGER message the root window gets) and going (the owner's window destroyed) on a
-// connection of its own, so that Qt's answer, which it keeps, plays no part. Interface thread.
+class XConnection;
+
+// Whether an XEmbed tray is on an X display, and which: the owner of its screen's system tray selection.
+// Follows its coming (the MANAGER message the root window gets), its going (the owner's window destroyed)
+// and a tray that takes the place of another, on a connection of the application's own. Interface thread.
 class XEmbedTrayWatch final : public QObject {
     Q_OBJECT
 
 public:
-    // On the X display `display` names (as DISPLAY does); never a tray where it cannot be reached.
-    explicit XEmbedTrayWatch(const QString& display);
-    ~XEmbedTrayWatch() override;
+    // On `x`, which outlives the watch; never a tray where the display cannot be reached.
+    explicit XEmbedTrayWatch(XConnection& x);
 
     bool present() const noexcept { return owner_ != XCB_WINDOW_NONE; }
+    // The tray's manager window, which icons ask to dock; none without a tray.
+    xcb_window_t owner() const noexcept { return owner_; }
 
 signals:
     void changed();
 
 private:
     void lookForOwner();
-    void readEvents();
+    void take(const xcb_generic_event_t& event);
+    void forget();
 
-    xcb_connection_t* x_ = nullptr;
+    XConnection& x_;
     xcb_atom_t selection_ = XCB_ATOM_NONE;
     xcb_atom_t manager_ = XCB_ATOM_NONE;
     xcb_window_t owner_ = XCB_WINDOW_NONE;
-    std::unique_ptr<QSocketNotifier> events_;
 };
 
 } // namespace kestrava::app

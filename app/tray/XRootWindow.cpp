@@ -1,6 +1,7 @@
 #include "app/tray/XRootWindow.hpp"
 
 #include "app/tray/XAtom.hpp"
+#include "app/tray/XClientMessage.hpp"
 
 #include <QGuiApplication>
 #include <cstdlib>
@@ -40,15 +41,9 @@ xcb_window_t activeWindow(xcb_connection_t* x) {
 
 void askTheWindowManager(xcb_connection_t* x, xcb_window_t window, const std::string& request,
                          const std::array<uint32_t, 5>& data) {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = internAtom(x, request);
-    std::copy(data.begin(), data.end(), message.data.data32);
-    xcb_send_event(x, false, rootWindow(x),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&message));
+    sendClientMessage(x, rootWindow(x),
+                      XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT, window,
+                      internAtom(x, request), data);
     xcb_flush(x);
 }
 

@@ -58,7 +58,7 @@ public:
     // How many calls came to it, answered or not, since it was made.
     int received() const noexcept { return received_; }
 
-    // Qt's own tray icon reads the host's presence through the watcher's interface as introspected.
+    // Its interface, as a real watcher tells it.
     QString introspect(const QString& path) const override;
     bool handleMessage(const QDBusMessage& call, const QDBusConnection& connection) override;
 

@@ -2,8 +2,11 @@
 
 #include "tests/app-support/XvfbDisplay.hpp"
 
+#include <QRect>
+#include <QString>
 #include <memory>
 #include <optional>
+#include <xcb/xcb.h>
 
 namespace kestrava::test {
 
@@ -20,5 +23,13 @@ public:
 private:
     std::unique_ptr<AgentProcess> process_;
 };
+
+// A window of the application's that trayer's panel holds, and its place on the screen.
+struct DockedWindow {
+    xcb_window_t id;
+    QRect place;
+};
+// The first such window in xwininfo's tree of trayer's display; none where trayer holds none.
+std::optional<DockedWindow> dockedInTrayer(const QString& tree);
 
 } // namespace kestrava::test

@@ -17,13 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QLocalSocket>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSystemTrayIcon>
 #include <QWindow>
 #include <algorithm>
 #include <array>
@@ -93,11 +93,12 @@ QMenu* trayMenu() {
 // The context menu, for trays that pass no click on, offers to add a phone when the panel does; without a
 // tray the panel is a window, and once closed a later start brings it back. (Not through show(), which
 // would take the process's one automatic opening of the guide.)
-TEST(TrayApp, FollowsTheAgentWithOrWithoutATray) {
+TEST(TrayApp, FollowsTheAgentWithoutATray) {
     test::AppStateForViews views;
     test::VirtualScheduler scheduler;
     app::Updater updater(std::make_unique<NoUpdates>(), false);
-    app::TrayApp tray(views.state, updater, scheduler);
+    // No bus and no X display: no tray.
+    app::TrayApp tray(views.state, updater, scheduler, QDBusConnection(QStringLiteral("no bus")), QString());
     const auto addPhone = [] {
         for (QAction* action : trayMenu()->actions()) {
             if (action->text() == app::uiText("Thêm iPhone…")) {
@@ -116,9 +117,6 @@ TEST(TrayApp, FollowsTheAgentWithOrWithoutATray) {
     views.agentAnswers(paused, {}, std::nullopt);
     EXPECT_FALSE(addPhone()->isEnabled());
 
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        GTEST_SKIP() << "this desktop has a tray: the panel drops from it";
-    }
     tray.bringForward();
     ASSERT_NE(shownPanel(), nullptr);
     EXPECT_FALSE(shownPanel()->windowFlags().testFlag(Qt::Popup));

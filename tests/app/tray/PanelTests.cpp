@@ -37,7 +37,7 @@ QRect at(int x, int y) {
     return {QPoint(x, y), QPoint(x, y)};
 }
 
-// The panel hangs from Qt's icon, else from the host's last click, on the side nearest to it; else from
+// The panel hangs from the XEmbed icon, else from the host's last click, on the side nearest to it; else from
 // the pointer in the menu, against the side a panel reserves; else, where the pointer is not known, from
 // the far end of the reserved side, or the top right.
 TEST(PanelAnchor, FromWhatTheApplicationKnows) {
@@ -53,8 +53,8 @@ TEST(PanelAnchor, FromWhatTheApplicationKnows) {
     const QList<app::PanelScreen> bottomPanel = screens.mid(1, 1);
     const QList<app::PanelScreen> dock = screens.mid(2, 1);
     for (const Case& c : std::vector<Case>{
-             {"Qt's icon", {icon, std::nullopt, pointer}, screens, {icon, PanelSide::top, true}},
-             {"Qt's icon before a host's old click",
+             {"the XEmbed icon", {icon, std::nullopt, pointer}, screens, {icon, PanelSide::top, true}},
+             {"the XEmbed icon before a host's old click",
               {icon, QPoint(3000, 1000), pointer},
               screens,
               {icon, PanelSide::top, true}},

@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QMenu>
-#include <QSystemTrayIcon>
 #include <memory>
 #include <optional>
 
@@ -33,15 +32,16 @@ std::string nameOf(TrayIcon icon) {
         return "undecided";
     case TrayIcon::ownItem:
         return "our item";
-    case TrayIcon::qtIcon:
-        return "Qt's icon";
+    case TrayIcon::xembedIcon:
+        return "the XEmbed icon";
     case TrayIcon::none:
         return "none";
     }
     return "?";
 }
 
-// Exactly one icon where a tray shows it: our item where a host draws it, else Qt's in an XEmbed tray;
+// Exactly one icon where a tray shows it: our item where a host draws it, else the XEmbed icon in an XEmbed
+// tray;
 // none while the watcher has not said whether a host is there.
 TEST(TrayIconChoice, OneIconWhereATrayShowsIt) {
     struct Row {
@@ -56,18 +56,18 @@ TEST(TrayIconChoice, OneIconWhereATrayShowsIt) {
     constexpr auto refused = ItemStanding::refused;
     const std::vector<Row> rows{
         {{false, absent, pending, false}, TrayIcon::none},
-        {{false, absent, pending, true}, TrayIcon::qtIcon},
-        {{false, present, listed, true}, TrayIcon::qtIcon},
+        {{false, absent, pending, true}, TrayIcon::xembedIcon},
+        {{false, present, listed, true}, TrayIcon::xembedIcon},
         {{true, unknown, pending, true}, TrayIcon::undecided},
         {{true, unknown, refused, false}, TrayIcon::undecided},
         {{true, absent, listed, false}, TrayIcon::none},
-        {{true, absent, listed, true}, TrayIcon::qtIcon},
-        {{true, absent, refused, true}, TrayIcon::qtIcon},
+        {{true, absent, listed, true}, TrayIcon::xembedIcon},
+        {{true, absent, refused, true}, TrayIcon::xembedIcon},
         {{true, present, pending, true}, TrayIcon::ownItem},
         {{true, present, listed, false}, TrayIcon::ownItem},
         {{true, present, listed, true}, TrayIcon::ownItem},
         {{true, present, refused, false}, TrayIcon::none},
-        {{true, present, refused, true}, TrayIcon::qtIcon},
+        {{true, present, refused, true}, TrayIcon::xembedIcon},
     };
     for (std::size_t n = 0; n < rows.size(); ++n) {
         EXPECT_EQ(nameOf(app::chooseTrayIcon(rows[n].situation)), nameOf(rows[n].chosen)) << "row " << n;
@@ -100,13 +100,12 @@ protected:
     QString itemService() const {
         return QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
     }
-    // What the switch shows and whether the desktop sees just that: a host draws our item, Qt's icon is
-    // shown, or neither.
+    // What the switch shows and whether the desktop sees just that: a host draws our item, trayer holds
+    // the XEmbed icon, or neither.
     bool shows(TrayIcon expected) {
-        const auto* qt = icon->findChild<QSystemTrayIcon*>();
-        const bool qtShown = qt && qt->isVisible();
+        const bool docked = test::dockedInTrayer(x->windowTree()).has_value();
         const bool drawn = watcher.host() && watcher.listed().contains(itemService());
-        return icon->shown() == expected && qtShown == (expected == TrayIcon::qtIcon) &&
+        return icon->shown() == expected && docked == (expected == TrayIcon::xembedIcon) &&
                drawn == (expected == TrayIcon::ownItem);
     }
     // Runs the loop, the virtual clock moving on meanwhile, until `done`.
@@ -141,9 +140,9 @@ TEST_F(TrayIconSwitchTest, ChoosesFromWhatIsThere) {
     };
     const std::vector<Row> rows{
         {"nothing", std::nullopt, false, TrayIcon::none},
-        {"an XEmbed tray alone", std::nullopt, true, TrayIcon::qtIcon},
+        {"an XEmbed tray alone", std::nullopt, true, TrayIcon::xembedIcon},
         {"a watcher with no host", {{.host = false}}, false, TrayIcon::none},
-        {"a watcher with no host beside an XEmbed tray", {{.host = false}}, true, TrayIcon::qtIcon},
+        {"a watcher with no host beside an XEmbed tray", {{.host = false}}, true, TrayIcon::xembedIcon},
         {"a host", test::PlayedWatcher::Manner{}, false, TrayIcon::ownItem},
         {"a host beside an XEmbed tray", test::PlayedWatcher::Manner{}, true, TrayIcon::ownItem},
         {"a host whose watcher's object comes late", {{.refusals = 2}}, true, TrayIcon::ownItem},
@@ -151,15 +150,15 @@ TEST_F(TrayIconSwitchTest, ChoosesFromWhatIsThere) {
         {"a host whose watcher never lists our item, beside an XEmbed tray",
          {{.lists = false}},
          true,
-         TrayIcon::qtIcon},
+         TrayIcon::xembedIcon},
         {"a watcher whose object never comes, beside an XEmbed tray",
          {{.refusals = 100}},
          true,
-         TrayIcon::qtIcon},
+         TrayIcon::xembedIcon},
         {"a watcher with no host that never lists our item, beside an XEmbed tray",
          {{.host = false, .lists = false}},
          true,
-         TrayIcon::qtIcon},
+         TrayIcon::xembedIcon},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -183,19 +182,19 @@ TEST_F(TrayIconSwitchTest, ChoosesFromWhatIsThere) {
 }
 
 // Each change while it runs: a host that goes and comes, a watcher that leaves and restarts (its object
-// late, or never listing our item: by then Qt's icon is the XEmbed one, and takes the item's place), and
-// an XEmbed tray that goes and comes.
+// late, or never listing our item: the XEmbed icon takes the item's place), and an XEmbed tray that goes
+// and comes.
 TEST_F(TrayIconSwitchTest, FollowsEachChange) {
     trayer.emplace(*x);
     watcher.start();
     startSwitch();
     EXPECT_TRUE(becomes(TrayIcon::ownItem));
     watcher.setHost(false);
-    EXPECT_TRUE(becomes(TrayIcon::qtIcon));
+    EXPECT_TRUE(becomes(TrayIcon::xembedIcon));
     watcher.setHost(true);
     EXPECT_TRUE(becomes(TrayIcon::ownItem));
     watcher.stop();
-    EXPECT_TRUE(becomes(TrayIcon::qtIcon));
+    EXPECT_TRUE(becomes(TrayIcon::xembedIcon));
     watcher.setManner({.refusals = 2});
     watcher.start();
     EXPECT_TRUE(becomes(TrayIcon::ownItem));
@@ -203,11 +202,11 @@ TEST_F(TrayIconSwitchTest, FollowsEachChange) {
     watcher.stop();
     watcher.start();
     EXPECT_TRUE(settle([&] { return watcher.asked().size() >= 9; }));
-    EXPECT_TRUE(becomes(TrayIcon::qtIcon));
+    EXPECT_TRUE(becomes(TrayIcon::xembedIcon));
     trayer.reset();
     EXPECT_TRUE(becomes(TrayIcon::none));
     trayer.emplace(*x);
-    EXPECT_TRUE(becomes(TrayIcon::qtIcon));
+    EXPECT_TRUE(becomes(TrayIcon::xembedIcon));
     watcher.setManner({});
     watcher.stop();
     watcher.start();

@@ -3,8 +3,10 @@
 // the real application's bus side against the requests any program on the bus may make.
 #include "app/tray/BusMenuStructures.hpp"
 #include "app/tray/XAtom.hpp"
+#include "app/tray/XConnection.hpp"
 #include "app/tray/XEmbedTrayWatch.hpp"
 #include "app/tray/XRootWindow.hpp"
+#include "app/tray/XWindowImage.hpp"
 #include "tests/app-support/HostMenuEntry.hpp"
 #include "tests/app-support/PanelWindow.hpp"
 #include "tests/app-support/PlayedWatcher.hpp"
@@ -55,7 +57,8 @@ TEST(XEmbedTrayWatch, FollowsATrayThatComesAndGoes) {
     test::ensureQtApplication();
     const test::TemporaryDirectory home;
     const test::XvfbDisplay x(home.path());
-    const app::XEmbedTrayWatch watch(x.name());
+    app::XConnection connection(x.name());
+    const app::XEmbedTrayWatch watch(connection);
     EXPECT_FALSE(watch.present());
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);
@@ -64,42 +67,10 @@ TEST(XEmbedTrayWatch, FollowsATrayThatComesAndGoes) {
         trayer.reset();
         EXPECT_TRUE(test::runQtUntil([&] { return !watch.present(); }, {}, patience));
     }
-    EXPECT_FALSE(app::XEmbedTrayWatch(QString()).present());
-    EXPECT_FALSE(app::XEmbedTrayWatch(QStringLiteral(":65000")).present());
-}
-
-// The spaces before a line of xwininfo's tree: its depth.
-qsizetype depthOf(const QString& line) {
-    qsizetype spaces = 0;
-    while (spaces < line.size() && line[spaces] == QLatin1Char(' ')) {
-        ++spaces;
+    for (const QString& unreachable : {QString(), QStringLiteral(":65000")}) {
+        app::XConnection none(unreachable);
+        EXPECT_FALSE(app::XEmbedTrayWatch(none).present());
     }
-    return spaces;
-}
-
-// Whether a window of the application is docked in trayer's panel, from xwininfo's tree.
-bool dockedInTrayer(const QString& tree) {
-    const QStringList lines = tree.split(QLatin1Char('\n'));
-    const QRegularExpression window(QStringLiteral("^\\s*0x[0-9a-f]+ "));
-    const QRegularExpression ours(QStringLiteral("\\(\"[^\"]*kestrava"),
-                                  QRegularExpression::CaseInsensitiveOption);
-    const auto panel = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
-        return line.contains(QLatin1String("(\"panel\" \"trayer\")"));
-    });
-    if (panel == lines.end()) {
-        return false;
-    }
-    for (auto below = panel + 1; below != lines.end(); ++below) {
-        if (window.match(*below).hasMatch()) {
-            if (depthOf(*below) <= depthOf(*panel)) {
-                return false;
-            }
-            if (ours.match(*below).hasMatch()) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 // The startup notification id of `window` on `display`, as a window manager reads it; empty where it has
@@ -119,6 +90,27 @@ QByteArray startupIdOf(const QString& display, xcb_window_t window) {
     std::free(reply);
     xcb_disconnect(x);
     return id;
+}
+
+// What the screen of `display` shows in `area`, as 32-bit RGB; null where it cannot be read.
+QImage screenPixels(const QString& display, const QRect& area) {
+    xcb_connection_t* x = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+    const QImage shown = app::readWindowImage(x, root, area).value_or(QImage());
+    xcb_disconnect(x);
+    return shown;
+}
+
+// How many of `image`'s pixels have the red of the shield that tells of a problem.
+qsizetype redPixelsIn(const QImage& image) {
+    qsizetype red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            red += qRed(pixel) > 200 && qGreen(pixel) < 120 && qBlue(pixel) < 120 ? 1 : 0;
+        }
+    }
+    return red;
 }
 
 class RealApplicationTest : public testing::Test {
@@ -197,7 +189,7 @@ protected:
         const QRegularExpression peak(QStringLiteral("VmHWM:\\s*(\\d+) kB"));
         return peak.match(QString::fromLatin1(status.readAll())).captured(1).toLong();
     }
-    bool docked() const { return dockedInTrayer(x->windowTree()); }
+    bool docked() const { return test::dockedInTrayer(x->windowTree()).has_value(); }
     // The top-level window of the application titled `title`; none while there is none.
     std::optional<xcb_window_t> windowTitled(const QString& title) const {
         const QRegularExpression line(QStringLiteral("0x([0-9a-f]+) \"%1\": \\(").arg(title));
@@ -224,8 +216,9 @@ protected:
     std::unique_ptr<test::AgentProcess> application;
 };
 
-// Where no host draws items, alone or beside a watcher that has none (a desktop daemon's), the icon is
-// Qt's in trayer, and the panel does not open as a window; a tray that restarts gets the icon again.
+// Where no host draws items, alone or beside a watcher that has none (a desktop daemon's), the icon is the
+// application's own in trayer, and the panel does not open as a window; a tray that restarts gets the icon
+// again.
 TEST_F(RealApplicationTest, TheIconShowsInTrayerWhereNoHostDrawsItems) {
     for (const bool watcherThere : {false, true}) {
         SCOPED_TRACE(watcherThere ? "beside a watcher with no host" : "trayer alone");
@@ -245,6 +238,76 @@ TEST_F(RealApplicationTest, TheIconShowsInTrayerWhereNoHostDrawsItems) {
             << x->windowTree().toStdString() << application->output();
         end(*application);
         application.reset();
+    }
+}
+
+// Beside a watcher with no host, the icon is a window in trayer's panel, drawn with the red shield (no
+// agent) over the panel's own background; a click on it opens the panel, a secondary click the menu. So
+// again in the trayer that starts after the first one ended.
+TEST_F(RealApplicationTest, TheIconDocksInTrayerAndAnswersItsClicks) {
+    if (const auto missing = test::XvfbDisplay::whyMissing({QStringLiteral("xdotool")})) {
+        GTEST_SKIP() << *missing;
+    }
+    test::PlayedWatcher watcher(bus.address(), {.host = false});
+    watcher.start();
+    startApplication();
+    const auto click = [&](QPoint at, const char* button) {
+        EXPECT_EQ(x->run(QStringLiteral("xdotool"),
+                         {"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", button})
+                      ->waitForExit(patience),
+                  0);
+    };
+    // The first-run guide opens by itself, and would close the panel as it comes.
+    ASSERT_TRUE(test::runQtUntil(
+        [&] { return x->windowTree().contains(QStringLiteral("\"Hướng dẫn Kestrava\"")); }, {}, patience))
+        << x->windowTree().toStdString();
+    // Away from the tray and from the guide.
+    const QPoint elsewhere(2, 790);
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        std::optional<test::DockedWindow> icon;
+        ASSERT_TRUE(test::runQtUntil(
+            [&] { return (icon = test::dockedInTrayer(x->windowTree())).has_value(); }, {}, patience))
+            << x->windowTree().toStdString() << application->output();
+        const QRect& place = icon->place;
+        EXPECT_FALSE(place.isEmpty());
+        EXPECT_TRUE(test::runQtUntil(
+            [&] { return redPixelsIn(screenPixels(x->name(), place)) > place.width() * place.height() / 8; },
+            {}, patience));
+        const QImage panelBackground = screenPixels(x->name(), QRect(place.left() - 1, place.top(), 1, 1));
+        EXPECT_EQ(screenPixels(x->name(), place).pixel(0, 0), panelBackground.pixel(0, 0));
+
+        click(place.center(), "1");
+        std::optional<test::PanelWindow> panel;
+        EXPECT_TRUE(test::runQtUntil(
+            [&] { return (panel = test::panelWindowIn(x->windowTree())).has_value(); }, {}, patience))
+            << x->windowTree().toStdString() << application->output();
+        // It hangs from the icon.
+        EXPECT_TRUE(panel && panel->place.top() > place.top() && panel->place.left() <= place.right() &&
+                    panel->place.right() >= place.left())
+            << x->windowTree().toStdString();
+        click(elsewhere, "1");
+        EXPECT_TRUE(
+            test::runQtUntil([&] { return !test::panelWindowIn(x->windowTree()).has_value(); }, {}, patience))
+            << x->windowTree().toStdString();
+
+        // The menu: a window of the application's like the panel, of its own size.
+        click(place.center(), "3");
+        std::optional<test::PanelWindow> menu;
+        EXPECT_TRUE(test::runQtUntil(
+            [&] {
+                menu = test::panelWindowIn(x->windowTree());
+                return menu && panel && menu->place.size() != panel->place.size();
+            },
+            {}, patience))
+            << x->windowTree().toStdString() << application->output();
+        click(elsewhere, "1");
+        EXPECT_TRUE(
+            test::runQtUntil([&] { return !test::panelWindowIn(x->windowTree()).has_value(); }, {}, patience))
+            << x->windowTree().toStdString();
+
+        trayer.reset();
+        trayer.emplace(*x);
     }
 }
 
@@ -322,8 +385,8 @@ TEST_F(RealApplicationTest, OnX11ThePanelOpensAtTheIconWhateverPointItsHostRepor
 
 // A watcher that holds its name and answers nothing, as a hung panel's, counts as absent: the icon shows
 // in trayer within a few seconds, not the minutes the watcher's calls would take, and the application
-// answers its own bus calls at once throughout, Qt's own tray icon included. Once the watcher answers
-// again the icon is our item, which it lists, and no longer in trayer.
+// answers its own bus calls at once throughout. Once the watcher answers again the icon is our item, which
+// it lists, and no longer in trayer.
 TEST_F(RealApplicationTest, ASilentWatcherNeitherHidesTheIconNorFreezesTheApplication) {
     test::PlayedWatcher watcher(bus.address(), {.answers = false});
     watcher.start();
@@ -337,7 +400,7 @@ TEST_F(RealApplicationTest, ASilentWatcherNeitherHidesTheIconNorFreezesTheApplic
         },
         {}, 30s))
         << x->windowTree().toStdString() << application->output();
-    // Qt's own tray icon asks its questions meanwhile.
+    // A moment more, in which a question to the watcher would hang.
     test::runQtUntil(
         [&] {
             answered = answersAtOnce() && answered;

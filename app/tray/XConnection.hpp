@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <xcb/xcb.h>
+
+class QSocketNotifier;
+
+namespace kestrava::app {
+
+// A connection of the application's own to an X display, beside Qt's, so that what it asks and hears plays
+// no part in Qt's: the screen the display names, and each event that comes, passed on as it comes.
+// Interface thread.
+class XConnection final : public QObject {
+    Q_OBJECT
+
+public:
+    // To the X display `display` names (as DISPLAY does); not connected for an empty name or one that cannot
+    // be reached.
+    explicit XConnection(const QString& display);
+    ~XConnection() override;
+
+    // Whether the display is there, now.
+    bool connected() const noexcept;
+    xcb_connection_t* get() const noexcept { return x_; }
+    // The screen the display names, and its number; only while connected.
+    const xcb_screen_t& screen() const noexcept { return *screen_; }
+    int screenNumber() const noexcept { return screenNumber_; }
+
+    // Sends what was asked, and reads soon what came meanwhile: events that a wait for a reply took in wait
+    // in the connection's queue, which the socket no longer tells of.
+    void flush();
+
+signals:
+    void received(const xcb_generic_event_t& event);
+    // The display went away.
+    void lost();
+
+private:
+    void readEvents();
+
+    xcb_connection_t* x_ = nullptr;
+    const xcb_screen_t* screen_ = nullptr;
+    int screenNumber_ = 0;
+    std::unique_ptr<QSocketNotifier> events_;
+};
+
+} // namespace kestrava::app
