@@ -12,7 +12,6 @@
 #include "app/system/PkexecAdminRunner.hpp"
 #include "app/tray/ActivatedFromTheTray.hpp"
 #include "app/tray/ActivationToken.hpp"
-#include "app/tray/ActiveWindowWatch.hpp"
 #include "app/tray/CloseOnActiveWindowChange.hpp"
 #include "app/tray/CloseOnFocusLoss.hpp"
 #include "app/tray/HostClick.hpp"
@@ -22,7 +21,6 @@
 
 #include <QApplication>
 #include <QShortcut>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kestrava::app {
@@ -35,9 +33,6 @@ Qt::WindowFlags windowFlagsOf(PanelKind kind) {
     case PanelKind::activatedWindow:
         // Placed by the application, above the others, and out of the task bar and the window switcher.
         return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
-    case PanelKind::unmanagedWindow:
-        // Not a tool window: a compositor gives no keys to an unmanaged utility window as it shows it.
-        return Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint;
     case PanelKind::windowClosingOnFocusLoss:
     case PanelKind::window:
         break;
@@ -143,43 +138,12 @@ void TrayApp::openPanel() {
                                .hostClick = hostClick_,
                                .pointer = knownPointer()};
     panel_ = makePanel();
-    if (panelKind_ == PanelKind::activatedWindow) {
-        keepPanelPlaced(*panel_, request, [this] { placementRefused(); });
-    } else {
-        keepPanelPlaced(*panel_, request);
-    }
+    keepPanelPlaced(*panel_, request);
     panel_->show();
     if (panelKind_ == PanelKind::activatedWindow) {
         activateFromTheTray(*panel_);
     } else {
         panel_->activateWindow();
-    }
-}
-
-void TrayApp::placementRefused() {
-    // From now on the panel is a window the window manager leaves where it is placed. The new one opens
-    // once the window manager has named the next active window as this one goes (or in a moment where it
-    // names none): it would take the keys back from a panel that opened before.
-    placementKept_ = false;
-    auto* watch = new ActiveWindowWatch(this);
-    auto* patience = new QTimer(watch);
-    const xcb_window_t before = watch->active();
-    const auto reopen = [this, watch, patience] {
-        patience->stop();
-        watch->disconnect(this);
-        watch->deleteLater();
-        openPanel();
-    };
-    connect(watch, &ActiveWindowWatch::noticed, this, [watch, before, reopen] {
-        if (watch->active() != before) {
-            reopen();
-        }
-    });
-    connect(patience, &QTimer::timeout, this, reopen);
-    patience->setSingleShot(true);
-    patience->start(std::chrono::milliseconds(500));
-    if (panel_) {
-        panel_->close();
     }
 }
 
@@ -196,11 +160,9 @@ void TrayApp::togglePanelAt(QPoint hostPoint) {
 }
 
 QWidget* TrayApp::makePanel() {
-    panelKind_ =
-        panelKind(QGuiApplication::platformName(), runsOnXwayland(), trayAvailable(), placementKept_);
+    panelKind_ = panelKind(QGuiApplication::platformName(), runsOnXwayland(), trayAvailable());
     auto* panel = new QWidget(nullptr, windowFlagsOf(panelKind_));
-    const bool onXwayland =
-        panelKind_ == PanelKind::activatedWindow || panelKind_ == PanelKind::unmanagedWindow;
+    const bool onXwayland = panelKind_ == PanelKind::activatedWindow;
     if (onXwayland || panelKind_ == PanelKind::windowClosingOnFocusLoss) {
         closeOnFocusLoss(*panel);
         connect(new QShortcut(QKeySequence::Cancel, panel), &QShortcut::activated, panel, &QWidget::close);

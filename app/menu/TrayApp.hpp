@@ -24,8 +24,7 @@ class MenuView;
 // What the user sees of the application: the shield in the tray, the menu panel it opens, the context
 // menu of the same commands for trays that send no click, and the four windows by name. Without a tray
 // the panel is an ordinary window; on native Wayland, one that closes when the user turns from it; under
-// Xwayland, one placed at the icon that takes the keys, out of the window manager's hands where it does
-// not keep it there. GNOME's overview is left before the panel opens.
+// Xwayland, one placed at the icon that takes the keys. GNOME's overview is left before the panel opens.
 // The shield is our own item where a panel's host on `bus` draws it, else our own icon in the XEmbed tray
 // of `xDisplay`.
 class TrayApp final : public QObject {
@@ -52,9 +51,6 @@ private:
     void togglePanel();
     // Opens the panel unless it is open.
     void openPanel();
-    // The window manager moved the panel away from where it was placed, twice: the open panel is made
-    // again as a window it does not manage.
-    void placementRefused();
     void openWindow(const QString& id);
     QWidget* makePanel();
     bool trayAvailable() const;
@@ -73,8 +69,6 @@ private:
     std::optional<QPoint> hostClick_;
     QPointer<QWidget> panel_;
     PanelKind panelKind_ = PanelKind::window;
-    // Whether the window manager keeps a panel where it is placed, as far as the application has seen.
-    bool placementKept_ = true;
 };
 
 } // namespace kestrava::app

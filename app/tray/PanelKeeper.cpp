@@ -8,15 +8,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-#include <utility>
 
 namespace kestrava::app {
 namespace {
 
 class PanelKeeper final : public QObject {
 public:
-    PanelKeeper(QWidget& panel, const PanelAnchor& anchor, std::function<void()> refused)
-        : QObject(&panel), panel_(panel), anchor_(anchor), refused_(std::move(refused)) {
+    PanelKeeper(QWidget& panel, const PanelAnchor& anchor) : QObject(&panel), panel_(panel), anchor_(anchor) {
         // Made now, so that its window can be watched and the desktop can tell the frame that must fit too.
         panel.winId();
         panel.installEventFilter(this);
@@ -25,14 +23,8 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != &panel_) {
-            return false;
-        }
-        if (event->type() == QEvent::Resize) {
+        if (watched == &panel_ && event->type() == QEvent::Resize) {
             place();
-        } else if (event->type() == QEvent::Move && panel_.isVisible() &&
-                   panel_.geometry().topLeft() != placed_.topLeft()) {
-            movedAway();
         }
         return false;
     }
@@ -54,38 +46,19 @@ private:
         const QMargins around = ui::frameAround(panel_);
         // The window itself, inside the frame as this knows it: Qt's own reckoning of a frame's position
         // keeps the frame of the screen the window was made on.
-        placed_ = QRect(frame.topLeft() + QPoint(around.left(), around.top()), panel_.size());
-        panel_.setGeometry(placed_);
-    }
-
-    // A window manager may move a window once as it shows it; one that moves it away again when asked to
-    // put it back does not keep it where it is placed.
-    void movedAway() {
-        if (!refused_) {
-            return;
-        }
-        if (!askedAgain_) {
-            askedAgain_ = true;
-            place();
-            return;
-        }
-        std::exchange(refused_, nullptr)();
+        panel_.setGeometry(QRect(frame.topLeft() + QPoint(around.left(), around.top()), panel_.size()));
     }
 
     QWidget& panel_;
     const PanelAnchor anchor_;
-    std::function<void()> refused_;
-    // Where the panel's window was last placed.
-    QRect placed_;
-    bool askedAgain_ = false;
 };
 
 } // namespace
 
-void keepPanelPlaced(QWidget& panel, const PanelRequest& request, std::function<void()> refused) {
+void keepPanelPlaced(QWidget& panel, const PanelRequest& request) {
     const QList<PanelScreen> screens = currentPanelScreens();
     if (!screens.isEmpty()) {
-        new PanelKeeper(panel, panelAnchor(request, screens), std::move(refused));
+        new PanelKeeper(panel, panelAnchor(request, screens));
     }
 }
 

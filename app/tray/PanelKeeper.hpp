@@ -2,8 +2,6 @@
 
 #include "app/tray/PanelAnchor.hpp"
 
-#include <functional>
-
 class QWidget;
 
 namespace kestrava::app {
@@ -11,9 +9,7 @@ namespace kestrava::app {
 // Places the tray's panel, a top-level widget not shown yet, at the anchor for `request` on the screens as
 // they are now, and keeps it there while it is open: placed again from the same anchor whenever its size
 // changes (an alert appears, a text wraps) and whenever the room it has on its screen may have changed (see
-// `ui::keepFitting`). Where the window manager moves the shown panel elsewhere, it is placed again once;
-// where the window manager moves it away again, `refused` is called, once, and the panel is left where it
-// is. Without a screen it leaves the place to the window manager.
-void keepPanelPlaced(QWidget& panel, const PanelRequest& request, std::function<void()> refused = {});
+// `ui::keepFitting`). Without a screen it leaves the place to the window manager.
+void keepPanelPlaced(QWidget& panel, const PanelRequest& request);
 
 } // namespace kestrava::app

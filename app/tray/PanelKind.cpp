@@ -2,7 +2,7 @@
 
 namespace kestrava::app {
 
-PanelKind panelKind(const QString& platformName, bool xwayland, bool trayAvailable, bool placementKept) {
+PanelKind panelKind(const QString& platformName, bool xwayland, bool trayAvailable) {
     if (!trayAvailable) {
         return PanelKind::window;
     }
@@ -12,7 +12,7 @@ PanelKind panelKind(const QString& platformName, bool xwayland, bool trayAvailab
     if (!xwayland) {
         return PanelKind::popup;
     }
-    return placementKept ? PanelKind::activatedWindow : PanelKind::unmanagedWindow;
+    return PanelKind::activatedWindow;
 }
 
 } // namespace kestrava::app

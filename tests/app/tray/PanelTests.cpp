@@ -370,34 +370,27 @@ TEST(PanelPlacement, HangsFromTheTraysSideWithinTheScreen) {
 }
 
 // A popup from the tray where a popup can be placed and gets the keys; under Xwayland a window placed there
-// that the window manager gives the keys to, or one out of its hands where it does not keep a window where
-// it is placed; on native Wayland a window that closes when left, as the popup would; without a tray a
-// window that stays, since it is all the user has.
+// that the window manager gives the keys to; on native Wayland a window that closes when left, as the popup
+// would; without a tray a window that stays, since it is all the user has.
 TEST(PanelKind, FromThePlatformAndTheTray) {
     using app::PanelKind;
     struct Case {
         const char* platform;
         bool xwayland;
         bool tray;
-        bool placementKept;
         PanelKind kind;
     };
-    for (const Case& c :
-         std::vector<Case>{{"xcb", false, true, true, PanelKind::popup},
-                           {"xcb", false, true, false, PanelKind::popup},
-                           {"xcb", true, true, true, PanelKind::activatedWindow},
-                           {"xcb", true, true, false, PanelKind::unmanagedWindow},
-                           {"xcb", false, false, true, PanelKind::window},
-                           {"xcb", true, false, false, PanelKind::window},
-                           {"wayland", false, true, true, PanelKind::windowClosingOnFocusLoss},
-                           {"wayland-egl", false, true, false, PanelKind::windowClosingOnFocusLoss},
-                           {"wayland", false, false, true, PanelKind::window},
-                           {"offscreen", false, false, true, PanelKind::window}}) {
+    for (const Case& c : std::vector<Case>{{"xcb", false, true, PanelKind::popup},
+                                           {"xcb", true, true, PanelKind::activatedWindow},
+                                           {"xcb", false, false, PanelKind::window},
+                                           {"xcb", true, false, PanelKind::window},
+                                           {"wayland", false, true, PanelKind::windowClosingOnFocusLoss},
+                                           {"wayland-egl", false, true, PanelKind::windowClosingOnFocusLoss},
+                                           {"wayland", false, false, PanelKind::window},
+                                           {"offscreen", false, false, PanelKind::window}}) {
         SCOPED_TRACE(std::string(c.platform) + (c.xwayland ? " on Xwayland" : "") +
-                     (c.tray ? " with a tray" : " without a tray") +
-                     (c.placementKept ? "" : ", placement not kept"));
-        EXPECT_EQ(app::panelKind(QString::fromLatin1(c.platform), c.xwayland, c.tray, c.placementKept),
-                  c.kind);
+                     (c.tray ? " with a tray" : " without a tray"));
+        EXPECT_EQ(app::panelKind(QString::fromLatin1(c.platform), c.xwayland, c.tray), c.kind);
     }
 }
 

@@ -604,6 +604,9 @@ TEST_F(RealApplicationTest, UnderXwaylandThePanelTakesTheKeys) {
         GTEST_SKIP() << *missing;
     }
     const auto manager = x->run(QStringLiteral("openbox"), {});
+    // The pointer away from where the panel opens: on a slow machine it would rest on the panel long enough
+    // for a tooltip, a window of the application's above the panel.
+    EXPECT_EQ(x->run(QStringLiteral("xdotool"), {"mousemove", "0", "700"})->waitForExit(patience), 0);
     test::PlayedWatcher watcher(bus.address(), {});
     watcher.start();
     startApplication("wayland-of-the-test");
@@ -621,10 +624,14 @@ TEST_F(RealApplicationTest, UnderXwaylandThePanelTakesTheKeys) {
         << x->windowTree().toStdString() << application->output();
     EXPECT_TRUE(test::runQtUntil([&] { return test::activeWindowOn(x->name()) == panel->id; }, {}, patience))
         << test::activeWindowOn(x->name()) << " " << panel->id;
-    const QStringList states = test::windowStatesOn(x->name(), panel->id);
-    EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")))
-        << states.join(u' ').toStdString();
-    EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")))
+    QStringList states;
+    EXPECT_TRUE(test::runQtUntil(
+        [&] {
+            states = test::windowStatesOn(x->name(), panel->id);
+            return states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")) &&
+                   states.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER"));
+        },
+        {}, patience))
         << states.join(u' ').toStdString();
     EXPECT_EQ(x->run(QStringLiteral("xdotool"), {"key", "Escape"})->waitForExit(patience), 0);
     EXPECT_TRUE(
@@ -638,8 +645,7 @@ TEST_F(RealApplicationTest, UnderXwaylandThePanelTakesTheKeys) {
 // shows where the host's point is all the same, after the first time at once, out of any task bar, and
 // takes the keys: Escape closes it. (With the first-run guide open, sway would hand the keys back to the
 // guide whenever the test's keyboard, made anew for each key, comes; a user's keyboard stays.)
-// Not run yet: on this machine the panel stays where sway centred it, though the test passed where it was
-// written; to be found out before sway counts as supported.
+// Not run yet: the application does not yet put its panel where sway would keep it.
 TEST_F(RealApplicationTest, DISABLED_UnderSwayThePanelOpensAtTheHostsPointAndTakesTheKeys) {
     if (const auto why = test::SwaySession::whyNot()) {
         GTEST_SKIP() << *why;
