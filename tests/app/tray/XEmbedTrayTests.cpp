@@ -269,11 +269,17 @@ TEST_F(RealApplicationTest, TheIconDocksInTrayerAndAnswersItsClicks) {
         ASSERT_TRUE(test::runQtUntil(
             [&] { return (icon = test::dockedInTrayer(x->windowTree())).has_value(); }, {}, patience))
             << x->windowTree().toStdString() << application->output();
-        const QRect& place = icon->place;
-        EXPECT_FALSE(place.isEmpty());
+        // A tray that has just started may still move its window, and the icon with it.
+        QRect place = icon->place;
         EXPECT_TRUE(test::runQtUntil(
-            [&] { return redPixelsIn(screenPixels(x->name(), place)) > place.width() * place.height() / 8; },
-            {}, patience));
+            [&] {
+                const auto docked = test::dockedInTrayer(x->windowTree());
+                place = docked ? docked->place : QRect();
+                return !place.isEmpty() &&
+                       redPixelsIn(screenPixels(x->name(), place)) > place.width() * place.height() / 8;
+            },
+            {}, patience))
+            << x->windowTree().toStdString();
         const QImage panelBackground = screenPixels(x->name(), QRect(place.left() - 1, place.top(), 1, 1));
         EXPECT_EQ(screenPixels(x->name(), place).pixel(0, 0), panelBackground.pixel(0, 0));
 
