@@ -12,6 +12,7 @@
 #include "app/system/PkexecAdminRunner.hpp"
 #include "app/tray/ActivatedFromTheTray.hpp"
 #include "app/tray/ActivationToken.hpp"
+#include "app/tray/ActiveWindowWatch.hpp"
 #include "app/tray/CloseOnActiveWindowChange.hpp"
 #include "app/tray/CloseOnFocusLoss.hpp"
 #include "app/tray/HostClick.hpp"
@@ -33,6 +34,11 @@ Qt::WindowFlags windowFlagsOf(PanelKind kind) {
     case PanelKind::activatedWindow:
         // Placed by the application, above the others, and out of the task bar and the window switcher.
         return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    case PanelKind::unmanagedWindow:
+        // An ordinary window, as a compositor gives the keys to as it shows one that no window manager
+        // manages.
+        return Qt::Window | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint |
+               Qt::WindowStaysOnTopHint;
     case PanelKind::windowClosingOnFocusLoss:
     case PanelKind::window:
         break;
@@ -138,13 +144,41 @@ void TrayApp::openPanel() {
                                .hostClick = hostClick_,
                                .pointer = knownPointer()};
     panel_ = makePanel();
-    keepPanelPlaced(*panel_, request);
+    if (panelKind_ == PanelKind::activatedWindow) {
+        keepPanelPlaced(*panel_, request, [this] {
+            QMetaObject::invokeMethod(this, &TrayApp::reopenPanelUnmanaged, Qt::QueuedConnection);
+        });
+    } else {
+        keepPanelPlaced(*panel_, request);
+    }
     panel_->show();
     if (panelKind_ == PanelKind::activatedWindow) {
         activateFromTheTray(*panel_);
     } else {
         panel_->activateWindow();
     }
+}
+
+void TrayApp::reopenPanelUnmanaged() {
+    // Such a window manager puts every panel it manages where it chooses.
+    windowManagerPlacesItself_ = true;
+    if (!panel_) {
+        return;
+    }
+    const xcb_window_t replaced = xcb_window_t(panel_->internalWinId());
+    panel_->close();
+    // The new panel opens once the window manager has let the old one go: the keys it hands back then would
+    // be taken from the new one.
+    auto* watch = new ActiveWindowWatch(this);
+    const auto openOnceLetGo = [this, watch, replaced] {
+        if (watch->active() != replaced) {
+            watch->disconnect(this);
+            watch->deleteLater();
+            openPanel();
+        }
+    };
+    connect(watch, &ActiveWindowWatch::noticed, this, openOnceLetGo);
+    openOnceLetGo();
 }
 
 void TrayApp::openWindow(const QString& id) {
@@ -160,9 +194,11 @@ void TrayApp::togglePanelAt(QPoint hostPoint) {
 }
 
 QWidget* TrayApp::makePanel() {
-    panelKind_ = panelKind(QGuiApplication::platformName(), runsOnXwayland(), trayAvailable());
+    panelKind_ = panelKind(QGuiApplication::platformName(), runsOnXwayland(), trayAvailable(),
+                           windowManagerPlacesItself_);
     auto* panel = new QWidget(nullptr, windowFlagsOf(panelKind_));
-    const bool onXwayland = panelKind_ == PanelKind::activatedWindow;
+    const bool onXwayland =
+        panelKind_ == PanelKind::activatedWindow || panelKind_ == PanelKind::unmanagedWindow;
     if (onXwayland || panelKind_ == PanelKind::windowClosingOnFocusLoss) {
         closeOnFocusLoss(*panel);
         connect(new QShortcut(QKeySequence::Cancel, panel), &QShortcut::activated, panel, &QWidget::close);

@@ -51,6 +51,9 @@ private:
     void togglePanel();
     // Opens the panel unless it is open.
     void openPanel();
+    // The window manager put the panel elsewhere than it asked: the panel is shown again, and from now on,
+    // as a window it does not manage.
+    void reopenPanelUnmanaged();
     void openWindow(const QString& id);
     QWidget* makePanel();
     bool trayAvailable() const;
@@ -69,6 +72,8 @@ private:
     std::optional<QPoint> hostClick_;
     QPointer<QWidget> panel_;
     PanelKind panelKind_ = PanelKind::window;
+    // The window manager put a panel elsewhere than it asked to be.
+    bool windowManagerPlacesItself_ = false;
 };
 
 } // namespace kestrava::app

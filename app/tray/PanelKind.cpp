@@ -2,7 +2,8 @@
 
 namespace kestrava::app {
 
-PanelKind panelKind(const QString& platformName, bool xwayland, bool trayAvailable) {
+PanelKind panelKind(const QString& platformName, bool xwayland, bool trayAvailable,
+                    bool windowManagerPlacesItself) {
     if (!trayAvailable) {
         return PanelKind::window;
     }
@@ -12,7 +13,7 @@ PanelKind panelKind(const QString& platformName, bool xwayland, bool trayAvailab
     if (!xwayland) {
         return PanelKind::popup;
     }
-    return PanelKind::activatedWindow;
+    return windowManagerPlacesItself ? PanelKind::unmanagedWindow : PanelKind::activatedWindow;
 }
 
 } // namespace kestrava::app

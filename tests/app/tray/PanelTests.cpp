@@ -370,27 +370,34 @@ TEST(PanelPlacement, HangsFromTheTraysSideWithinTheScreen) {
 }
 
 // A popup from the tray where a popup can be placed and gets the keys; under Xwayland a window placed there
-// that the window manager gives the keys to; on native Wayland a window that closes when left, as the popup
-// would; without a tray a window that stays, since it is all the user has.
-TEST(PanelKind, FromThePlatformAndTheTray) {
+// that the window manager gives the keys to, or where the window manager chooses the places of the windows
+// it manages, one it does not manage; on native Wayland a window that closes when left, as the popup would;
+// without a tray a window that stays, since it is all the user has.
+TEST(PanelKind, FromThePlatformTheTrayAndTheWindowManager) {
     using app::PanelKind;
     struct Case {
         const char* platform;
         bool xwayland;
         bool tray;
+        bool placesItself;
         PanelKind kind;
     };
-    for (const Case& c : std::vector<Case>{{"xcb", false, true, PanelKind::popup},
-                                           {"xcb", true, true, PanelKind::activatedWindow},
-                                           {"xcb", false, false, PanelKind::window},
-                                           {"xcb", true, false, PanelKind::window},
-                                           {"wayland", false, true, PanelKind::windowClosingOnFocusLoss},
-                                           {"wayland-egl", false, true, PanelKind::windowClosingOnFocusLoss},
-                                           {"wayland", false, false, PanelKind::window},
-                                           {"offscreen", false, false, PanelKind::window}}) {
+    for (const Case& c :
+         std::vector<Case>{{"xcb", false, true, false, PanelKind::popup},
+                           {"xcb", false, true, true, PanelKind::popup},
+                           {"xcb", true, true, false, PanelKind::activatedWindow},
+                           {"xcb", true, true, true, PanelKind::unmanagedWindow},
+                           {"xcb", false, false, false, PanelKind::window},
+                           {"xcb", true, false, true, PanelKind::window},
+                           {"wayland", false, true, false, PanelKind::windowClosingOnFocusLoss},
+                           {"wayland-egl", false, true, true, PanelKind::windowClosingOnFocusLoss},
+                           {"wayland", false, false, false, PanelKind::window},
+                           {"offscreen", false, false, false, PanelKind::window}}) {
         SCOPED_TRACE(std::string(c.platform) + (c.xwayland ? " on Xwayland" : "") +
-                     (c.tray ? " with a tray" : " without a tray"));
-        EXPECT_EQ(app::panelKind(QString::fromLatin1(c.platform), c.xwayland, c.tray), c.kind);
+                     (c.tray ? " with a tray" : " without a tray") +
+                     (c.placesItself ? ", the window manager placing its windows itself" : ""));
+        EXPECT_EQ(app::panelKind(QString::fromLatin1(c.platform), c.xwayland, c.tray, c.placesItself),
+                  c.kind);
     }
 }
 

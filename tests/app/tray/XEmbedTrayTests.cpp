@@ -651,8 +651,7 @@ TEST_F(RealApplicationTest, UnderXwaylandThePanelTakesTheKeys) {
 // shows where the host's point is all the same, after the first time at once, out of any task bar, and
 // takes the keys: Escape closes it. (With the first-run guide open, sway would hand the keys back to the
 // guide whenever the test's keyboard, made anew for each key, comes; a user's keyboard stays.)
-// Not run yet: the application does not yet put its panel where sway would keep it.
-TEST_F(RealApplicationTest, DISABLED_UnderSwayThePanelOpensAtTheHostsPointAndTakesTheKeys) {
+TEST_F(RealApplicationTest, UnderSwayThePanelOpensAtTheHostsPointAndTakesTheKeys) {
     if (const auto why = test::SwaySession::whyNot()) {
         GTEST_SKIP() << *why;
     }
@@ -662,7 +661,9 @@ TEST_F(RealApplicationTest, DISABLED_UnderSwayThePanelOpensAtTheHostsPointAndTak
     test::PlayedWatcher watcher(bus.address(), {});
     watcher.start();
     started(sway.run(QStringLiteral(KESTRAVA_APP_PATH), {}, applicationEnvironment()));
-    ASSERT_TRUE(test::runQtUntil([&] { return watcher.listed().contains(itemService()); }, {}, patience))
+    // Listed, and the watcher's answer on its host given: the host's click comes after it.
+    ASSERT_TRUE(test::runQtUntil(
+        [&] { return watcher.listed().contains(itemService()) && watcher.received() >= 2; }, {}, patience))
         << application->output();
 
     // Under the icon at the top right, ending with it, below a bar twice as deep as the click.
