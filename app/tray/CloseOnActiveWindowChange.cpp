@@ -21,12 +21,15 @@ public:
 private:
     // A notice may name the same window again, or a window of the application's own (this one as
     // it takes the focus, a dialog it opened), whose focus the application follows itself. Once a
-    // window of its own that was named has closed, the window manager names another by itself.
+    // window of its own that was named has closed, the window manager names another by itself. A window
+    // manager that hands the focus over names no window in between: until it has named this one, no
+    // window is no turn.
     void closeIfAnotherIsActive() {
         const xcb_window_t named = watch_.active();
-        if (named == named_) {
+        if (named == named_ || (named == XCB_WINDOW_NONE && !wasNamed_)) {
             return;
         }
+        wasNamed_ = wasNamed_ || named == window_.internalWinId();
         const bool ownClosed = namedWasOwn_ && (!namedOwn_ || !namedOwn_->isVisible());
         remember(named);
         if (!ownClosed && !namedOwn_) {
@@ -50,6 +53,7 @@ private:
     xcb_window_t named_ = XCB_WINDOW_NONE;
     QPointer<QWidget> namedOwn_;
     bool namedWasOwn_ = false;
+    bool wasNamed_ = false;
 };
 
 } // namespace
