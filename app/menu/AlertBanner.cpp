@@ -46,14 +46,16 @@ std::optional<FailureText> failureOf(const MenuViewModel::Alert& alert) {
     return std::nullopt;
 }
 
-// Words of the system's, or a command for the user to run, monospaced as a terminal shows them, on one line
-// so that a long one cannot crowd out the repair; a selection takes in what the ellipsis hides, so they copy
-// whole.
-ui::SelectableLine* selectableLine(const QString& text, const char* name, const QString& colour,
+// Words of the system's, or a command for the user to run, monospaced as a terminal shows them, to select
+// and copy whole. The system's words keep to one line, so that a long text cannot crowd out the repair, and
+// a selection takes in what the ellipsis hides; our command is short and must be read to be run, so it
+// wraps instead.
+ui::SelectableLine* selectableLine(const QString& text, const char* name, bool wraps, const QString& colour,
                                    QWidget* parent) {
     auto* line = new ui::SelectableLine(parent);
     line->setObjectName(QLatin1String(name));
     line->setText(text);
+    line->setWraps(wraps);
     line->setToolTip(text);
     line->setFont(ui::monospaced(ui::font(ui::TextStyle::caption)));
     line->setStyleSheet(colour);
@@ -112,10 +114,10 @@ AlertBanner::AlertBanner(const MenuViewModel::Alert& alert, std::function<void(M
             layout->addWidget(label);
         }
         if (failure->command) {
-            layout->addWidget(selectableLine(*failure->command, "alertCommand", colour, card));
+            layout->addWidget(selectableLine(*failure->command, "alertCommand", true, colour, card));
         }
         if (failure->systemWords) {
-            layout->addWidget(selectableLine(*failure->systemWords, "alertSystemWords", colour, card));
+            layout->addWidget(selectableLine(*failure->systemWords, "alertSystemWords", false, colour, card));
         }
     }
     // The repair, then the copy of the command that mends the failure.

@@ -1,5 +1,7 @@
 #include "app/ui/SelectableLine.hpp"
 
+#include "app/ui/Typography.hpp"
+
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -7,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QtMath>
@@ -36,6 +39,9 @@ struct CutLine {
 
     static CutLine of(const SelectableLine& widget) {
         const QString text = asOneLine(widget.fullText());
+        if (widget.wraps()) {
+            return {text, text.size(), text.size(), 0};
+        }
         const QString shown =
             QFontMetrics(widget.font()).elidedText(text, Qt::ElideMiddle, widget.contentsRect().width());
         if (shown == text) {
@@ -97,8 +103,28 @@ void SelectableLine::setText(const QString& text) {
     update();
 }
 
+void SelectableLine::setWraps(bool wraps) {
+    wraps_ = wraps;
+    // A wrapped text takes the height its width needs; a line keeps its own.
+    setSizePolicy(QSizePolicy::Preferred, wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    updateGeometry();
+    update();
+}
+
 QString SelectableLine::shownText() const {
-    return CutLine::of(*this).shown;
+    const QString shown = CutLine::of(*this).shown;
+    if (!wraps_) {
+        return shown;
+    }
+    QTextLayout layout;
+    layOut(layout, shown, contentsRect());
+    QStringList lines;
+    for (int n = 0; n < layout.lineCount(); ++n) {
+        const QTextLine line = layout.lineAt(n);
+        // Without the space the line breaks at, which is not drawn.
+        lines << shown.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    return lines.join(u'\n');
 }
 
 QString SelectableLine::selectedText() const {
@@ -121,36 +147,62 @@ QSize SelectableLine::sizeHint() const {
     // Rounded up: a text given its width rounded down would be cut.
     return {qCeil(QFontMetricsF(font()).horizontalAdvance(asOneLine(text_))) + margins.left() +
                 margins.right(),
-            QFontMetrics(font()).height() + margins.top() + margins.bottom()};
+            heightOf(1) + margins.top() + margins.bottom()};
 }
 
 QSize SelectableLine::minimumSizeHint() const {
     const QMargins margins = contentsMargins();
     return {QFontMetrics(font()).horizontalAdvance(QStringLiteral("…")) + margins.left() + margins.right(),
-            QFontMetrics(font()).height() + margins.top() + margins.bottom()};
+            heightOf(1) + margins.top() + margins.bottom()};
 }
 
-void SelectableLine::layOut(QTextLayout& layout, const QString& shown) const {
-    layout.setText(shown);
+bool SelectableLine::hasHeightForWidth() const {
+    return wraps_;
+}
+
+int SelectableLine::heightForWidth(int width) const {
+    const QMargins margins = contentsMargins();
+    QTextLayout layout;
+    layOut(layout, CutLine::of(*this).shown, QRect(0, 0, width - margins.left() - margins.right(), 0));
+    return heightOf(layout.lineCount()) + margins.top() + margins.bottom();
+}
+
+void SelectableLine::layOut(QTextLayout& layout, const QString& shown, const QRect& area) const {
+    layout.setText(wraps_ ? withUnbreakableHyphens(shown) : shown);
     layout.setFont(font());
     QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
+    option.setWrapMode(wraps_ ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) {
-        const QRect area = contentsRect();
+    int top = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(area.width());
-        line.setPosition(QPointF(area.left(), area.top() + (area.height() - line.height()) / 2));
+        line.setPosition(QPointF(0, top));
+        top += wrappedLineStep(font());
     }
     layout.endLayout();
+    layout.setPosition(
+        QPointF(area.left(), area.top() + (area.height() - heightOf(layout.lineCount())) / 2.0));
 }
 
-qsizetype SelectableLine::positionAt(qreal x) const {
+int SelectableLine::heightOf(int lines) const {
+    return QFontMetrics(font()).height() + std::max(0, lines - 1) * wrappedLineStep(font());
+}
+
+qsizetype SelectableLine::positionAt(QPointF point) const {
     const CutLine line = CutLine::of(*this);
     QTextLayout layout;
-    layOut(layout, line.shown);
-    return layout.lineCount() == 0 ? 0 : line.wholeAt(layout.lineAt(0).xToCursor(x));
+    layOut(layout, line.shown, contentsRect());
+    if (layout.lineCount() == 0) {
+        return 0;
+    }
+    const QPointF at = point - layout.position();
+    // The line under the point; above the text the first, below it the last.
+    int row = 0;
+    while (row + 1 < layout.lineCount() && at.y() >= layout.lineAt(row + 1).y()) {
+        ++row;
+    }
+    return line.wholeAt(layout.lineAt(row).xToCursor(at.x()));
 }
 
 qsizetype SelectableLine::stepped(qsizetype from, bool forward) const {
@@ -183,7 +235,7 @@ void SelectableLine::offerSelection() const {
 void SelectableLine::paintEvent(QPaintEvent*) {
     const CutLine line = CutLine::of(*this);
     QTextLayout layout;
-    layOut(layout, line.shown);
+    layOut(layout, line.shown, contentsRect());
     QVector<QTextLayout::FormatRange> selections;
     if (anchor_ != cursor_) {
         const auto [from, to] = std::minmax(anchor_, cursor_);
@@ -206,13 +258,13 @@ void SelectableLine::mousePressEvent(QMouseEvent* event) {
         QWidget::mousePressEvent(event);
         return;
     }
-    const qsizetype at = positionAt(event->position().x());
+    const qsizetype at = positionAt(event->position());
     select(event->modifiers() & Qt::ShiftModifier ? anchor_ : at, at);
 }
 
 void SelectableLine::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton) {
-        select(anchor_, positionAt(event->position().x()));
+        select(anchor_, positionAt(event->position()));
     }
 }
 

@@ -11,7 +11,8 @@ namespace kestrava::app::ui {
 // keyboard, as in a read-only text field. A text too long for its width is cut in the middle on screen;
 // a selection that takes in the ellipsis takes the part it hides, so what is copied is always a piece of
 // the whole text. A text of several lines shows on the one, its line breaks as spaces, and copies with
-// them. Interface thread.
+// them. One that wraps is never cut: it runs on over as many lines as it needs, and copies without the
+// breaks it was wrapped at. Interface thread.
 class SelectableLine final : public QWidget {
     Q_OBJECT
 
@@ -21,7 +22,11 @@ public:
     // Clears the selection.
     void setText(const QString& text);
     const QString& fullText() const noexcept { return text_; }
-    // The line as drawn at the current width.
+    // Whether a text too long for its width wraps at its word boundaries, never after a hyphen, rather than
+    // being cut. Off at first.
+    void setWraps(bool wraps);
+    bool wraps() const noexcept { return wraps_; }
+    // The text as drawn at the current width, its wrapped lines joined by "\n".
     QString shownText() const;
     QString selectedText() const;
     void selectAll();
@@ -30,6 +35,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,10 +50,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // Lays out the shown line as the one line drawn in the contents.
-    void layOut(QTextLayout& layout, const QString& shown) const;
-    // The position in the whole text nearest to `x`.
-    qsizetype positionAt(qreal x) const;
+    // Lays out the shown text as drawn in `area`: its lines as wide as the area, one under the other, and
+    // all of them centred in its height.
+    void layOut(QTextLayout& layout, const QString& shown, const QRect& area) const;
+    // The height of `lines` lines of text.
+    int heightOf(int lines) const;
+    // The position in the whole text nearest to `point`.
+    qsizetype positionAt(QPointF point) const;
     // One step from `from`, forward or back; a step across the ellipsis crosses what it hides.
     qsizetype stepped(qsizetype from, bool forward) const;
     void select(qsizetype anchor, qsizetype cursor);
@@ -56,6 +66,7 @@ private:
     QString text_;
     qsizetype anchor_ = 0; // where the selection began, in the whole text
     qsizetype cursor_ = 0; // where it ends
+    bool wraps_ = false;
 };
 
 } // namespace kestrava::app::ui

@@ -25,10 +25,8 @@ std::unique_ptr<QTextDocument> TextLabel::laidOut(qreal width) const {
     QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
     option.setWrapMode(QTextOption::WordWrap);
     document->setDefaultTextOption(option);
-    // Hyphens here join names that must read whole ("kestrava-agent.service", "--user"): no line breaks
-    // after one. Only what is drawn changes; the text stays as it was given.
-    QString shown = text();
-    shown.replace(QLatin1Char('-'), QChar(0x2011));
+    // Only what is drawn changes; the text stays as it was given.
+    const QString shown = withUnbreakableHyphens(text());
     if (textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()))) {
         document->setHtml(shown);
     } else {

@@ -75,4 +75,8 @@ int wrappedLineStep(const QFont& font) {
     return static_cast<int>(std::ceil(line * wrappedLineHeightPercent / 100.0));
 }
 
+QString withUnbreakableHyphens(QString text) {
+    return text.replace(QLatin1Char('-'), QChar(0x2011));
+}
+
 } // namespace kestrava::app::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 
 namespace kestrava::app::ui {
 
@@ -29,5 +30,9 @@ QFont monospaced(QFont base);
 constexpr int wrappedLineHeightPercent = 130;
 // The distance from one wrapped line of `font` to the next, in pixels.
 int wrappedLineStep(const QFont& font);
+// `text` as wrapped lines draw it: hyphens here join names that must read whole ("kestrava-agent.service",
+// "--user"), so each becomes a non-breaking one. Character for character, so a position means the same in
+// both.
+QString withUnbreakableHyphens(QString text);
 
 } // namespace kestrava::app::ui

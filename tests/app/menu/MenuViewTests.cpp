@@ -397,26 +397,46 @@ TEST(MenuView, TheAgentsOwnMessageShowsWholeAsItsWords) {
     }
 }
 
-// A unit the user has blocked: the alert says so, hands over the command that lifts the block, whole, to
-// select or copy with its button, and keeps the system's words under it.
+// A unit the user has blocked: the alert says so, hands over the command that lifts the block, whole at
+// every desktop font, wrapped only between its words and inside the panel, to select or copy with its
+// button, and keeps the system's words under it.
 TEST(MenuView, AStartRefusedForABlockedUnitHandsOverTheCommandThatLiftsIt) {
-    Panel panel(std::nullopt, 0, ServiceStatus::notRegistered);
-    const std::string words = "Unit file kestrava-agent.service is masked.";
-    panel.views.agentService->registerFailures.push_back(
-        app::PlatformError{words, app::PlatformError::Cause::unitMasked});
-    QTest::mouseClick(panel.shown<QPushButton>("alertAction"), Qt::LeftButton);
-    settle();
-    EXPECT_EQ(panel.text("alertMessage"),
-              app::uiText("Dịch vụ agent đang bị chặn. Chạy lệnh này để bỏ chặn:").toStdString());
-    const std::string command = "systemctl --user unmask kestrava-agent.service";
-    auto* shownCommand = panel.shown<app::ui::SelectableLine>("alertCommand");
-    ASSERT_TRUE(shownCommand);
-    EXPECT_EQ(shownCommand->shownText().toStdString(), command);
-    QGuiApplication::clipboard()->clear();
-    QTest::mouseClick(panel.shown<QPushButton>("copyCommand"), Qt::LeftButton);
-    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), command);
-    EXPECT_EQ(panel.text("alertSystemWords"), words);
-    EXPECT_EQ(panel.text("alertAction"), "Bật agent");
+    test::ApplicationFont font;
+    for (const int fontPx : {12, 15, 18}) {
+        SCOPED_TRACE(fontPx);
+        font.setPixelSize(fontPx);
+        Panel panel(std::nullopt, 0, ServiceStatus::notRegistered);
+        const std::string words = "Unit file kestrava-agent.service is masked.";
+        panel.views.agentService->registerFailures.push_back(
+            app::PlatformError{words, app::PlatformError::Cause::unitMasked});
+        QTest::mouseClick(panel.shown<QPushButton>("alertAction"), Qt::LeftButton);
+        settle();
+        // As high as its rows want at its width, as the application's panel grows with its alert.
+        panel.menu->resize(panel.menu->width(), panel.menu->heightForWidth(panel.menu->width()));
+        EXPECT_EQ(panel.text("alertMessage"),
+                  app::uiText("Dịch vụ agent đang bị chặn. Chạy lệnh này để bỏ chặn:").toStdString());
+        const std::string command = "systemctl --user unmask kestrava-agent.service";
+        auto* shownCommand = panel.shown<app::ui::SelectableLine>("alertCommand");
+        ASSERT_TRUE(shownCommand);
+        const QString shown = shownCommand->shownText();
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_EQ(QString(shown).replace(u'\n', u' ').toStdString(), command);
+        const QFontMetrics metrics(shownCommand->font());
+        for (const QString& line : shown.split(u'\n')) {
+            EXPECT_LE(metrics.horizontalAdvance(line), shownCommand->contentsRect().width());
+        }
+        EXPECT_GE(shownCommand->height(), shownCommand->heightForWidth(shownCommand->width()));
+        EXPECT_LE(shownCommand->mapTo(panel.menu.get(), QPoint(shownCommand->width(), 0)).x(),
+                  panel.menu->width());
+        shownCommand->selectAll();
+        shownCommand->copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), command);
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(panel.shown<QPushButton>("copyCommand"), Qt::LeftButton);
+        EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), command);
+        EXPECT_EQ(panel.text("alertSystemWords"), words);
+        EXPECT_EQ(panel.text("alertAction"), "Bật agent");
+    }
 }
 
 // Beside text that grows with the desktop's font, the marks and controls grow in proportion: the shield,
