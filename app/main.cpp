@@ -6,6 +6,7 @@
 #include "app/link/BusAgentNotifications.hpp"
 #include "app/link/SocketTransport.hpp"
 #include "app/menu/TrayApp.hpp"
+#include "app/panel/SingleInstance.hpp"
 #include "app/runtime/AppLog.hpp"
 #include "app/runtime/DisplaySession.hpp"
 #include "app/runtime/Translations.hpp"
@@ -16,7 +17,6 @@
 #include "app/system/BusSystemdUserManager.hpp"
 #include "app/system/SystemdUserUnit.hpp"
 #include "app/system/Updater.hpp"
-#include "app/tray/SingleInstance.hpp"
 #include "app/ui/ApplicationLook.hpp"
 #include "platform/files/UserFolders.hpp"
 

@@ -1,5 +1,7 @@
 #include "app/menu/TrayApp.hpp"
 
+#include "app/desktop/ActiveWindowWatch.hpp"
+#include "app/desktop/Xwayland.hpp"
 #include "app/menu/AboutView.hpp"
 #include "app/menu/MenuView.hpp"
 #include "app/menu/MenuViewModel.hpp"
@@ -8,17 +10,15 @@
 #include "app/menu/StatusImage.hpp"
 #include "app/onboarding/OnboardingWindow.hpp"
 #include "app/pairing/PairingWindow.hpp"
+#include "app/panel/ActivatedFromTheTray.hpp"
+#include "app/panel/ActivationToken.hpp"
+#include "app/panel/CloseOnActiveWindowChange.hpp"
+#include "app/panel/CloseOnFocusLoss.hpp"
+#include "app/panel/HostClick.hpp"
+#include "app/panel/OffTheTaskBar.hpp"
+#include "app/panel/PanelKeeper.hpp"
 #include "app/runtime/UiText.hpp"
 #include "app/system/PkexecAdminRunner.hpp"
-#include "app/tray/ActivatedFromTheTray.hpp"
-#include "app/tray/ActivationToken.hpp"
-#include "app/tray/ActiveWindowWatch.hpp"
-#include "app/tray/CloseOnActiveWindowChange.hpp"
-#include "app/tray/CloseOnFocusLoss.hpp"
-#include "app/tray/HostClick.hpp"
-#include "app/tray/OffTheTaskBar.hpp"
-#include "app/tray/PanelKeeper.hpp"
-#include "app/tray/Xwayland.hpp"
 
 #include <QApplication>
 #include <QShortcut>

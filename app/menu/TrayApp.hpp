@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/async/Scheduler.hpp"
+#include "app/gnome/GnomeOverview.hpp"
 #include "app/menu/OnboardingAutoOpener.hpp"
 #include "app/menu/WindowManager.hpp"
+#include "app/panel/PanelKind.hpp"
 #include "app/state/AppState.hpp"
 #include "app/system/Updater.hpp"
-#include "app/tray/GnomeOverview.hpp"
-#include "app/tray/PanelKind.hpp"
 #include "app/tray/TrayIconSwitch.hpp"
 
 #include <QDBusConnection>

@@ -1,9 +1,9 @@
 #include "app/tray/StatusNotifierItem.hpp"
 
+#include "app/panel/ActivationToken.hpp"
+#include "app/panel/HostClick.hpp"
 #include "app/runtime/AppLog.hpp"
-#include "app/tray/ActivationToken.hpp"
 #include "app/tray/BusStructure.hpp"
-#include "app/tray/HostClick.hpp"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>

@@ -1,8 +1,8 @@
 #include "app/tray/TrayIconSwitch.hpp"
 
+#include "app/desktop/XConnection.hpp"
 #include "app/tray/ItemRegistration.hpp"
 #include "app/tray/StatusNotifierItem.hpp"
-#include "app/tray/XConnection.hpp"
 #include "app/tray/XEmbedTrayIcon.hpp"
 #include "app/tray/XEmbedTrayWatch.hpp"
 

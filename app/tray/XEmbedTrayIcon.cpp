@@ -1,11 +1,11 @@
 #include "app/tray/XEmbedTrayIcon.hpp"
 
+#include "app/desktop/XAtom.hpp"
+#include "app/desktop/XClientMessage.hpp"
+#include "app/desktop/XConnection.hpp"
+#include "app/desktop/XWindowImage.hpp"
+#include "app/panel/PanelScreen.hpp"
 #include "app/runtime/AppLog.hpp"
-#include "app/tray/PanelScreen.hpp"
-#include "app/tray/XAtom.hpp"
-#include "app/tray/XClientMessage.hpp"
-#include "app/tray/XConnection.hpp"
-#include "app/tray/XWindowImage.hpp"
 
 #include <QGuiApplication>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "app/tray/XEmbedTrayWatch.hpp"
 
-#include "app/tray/XAtom.hpp"
-#include "app/tray/XConnection.hpp"
+#include "app/desktop/XAtom.hpp"
+#include "app/desktop/XConnection.hpp"
 
 #include <cstdlib>
 #include <string>

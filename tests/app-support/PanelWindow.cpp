@@ -1,6 +1,6 @@
 #include "tests/app-support/PanelWindow.hpp"
 
-#include "app/tray/XRootWindow.hpp"
+#include "app/desktop/XRootWindow.hpp"
 
 #include <QRegularExpression>
 #include <QStringList>

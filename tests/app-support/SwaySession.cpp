@@ -1,6 +1,6 @@
 #include "tests/app-support/SwaySession.hpp"
 
-#include "app/tray/XAtom.hpp"
+#include "app/desktop/XAtom.hpp"
 #include "tests/app-support/QtLoop.hpp"
 #include "tests/app-support/XvfbDisplay.hpp"
 

@@ -1,6 +1,6 @@
 #include "tests/app-support/Trayer.hpp"
 
-#include "app/tray/XConnection.hpp"
+#include "app/desktop/XConnection.hpp"
 #include "app/tray/XEmbedTrayWatch.hpp"
 #include "tests/app-support/QtLoop.hpp"
 

@@ -1,12 +1,12 @@
 // The XEmbed tray as it is: trayer on an X server of the test's own, found by the application's watch and
 // given the real application's icon where no panel's host draws our item or the panel's watcher hangs; and
 // the real application's bus side against the requests any program on the bus may make.
+#include "app/desktop/XAtom.hpp"
+#include "app/desktop/XConnection.hpp"
+#include "app/desktop/XRootWindow.hpp"
+#include "app/desktop/XWindowImage.hpp"
 #include "app/tray/BusMenuStructures.hpp"
-#include "app/tray/XAtom.hpp"
-#include "app/tray/XConnection.hpp"
 #include "app/tray/XEmbedTrayWatch.hpp"
-#include "app/tray/XRootWindow.hpp"
-#include "app/tray/XWindowImage.hpp"
 #include "tests/app-support/HostMenuEntry.hpp"
 #include "tests/app-support/PanelWindow.hpp"
 #include "tests/app-support/PlayedWatcher.hpp"

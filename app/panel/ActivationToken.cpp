@@ -1,6 +1,6 @@
-#include "app/tray/ActivationToken.hpp"
+#include "app/panel/ActivationToken.hpp"
 
-#include "app/tray/XAtom.hpp"
+#include "app/desktop/XAtom.hpp"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "app/tray/CloseOnFocusLoss.hpp"
+#include "app/panel/CloseOnFocusLoss.hpp"
 
 #include <QApplication>
 #include <QEvent>

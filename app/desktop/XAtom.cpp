@@ -1,4 +1,4 @@
-#include "app/tray/XAtom.hpp"
+#include "app/desktop/XAtom.hpp"
 
 #include <cstdlib>
 

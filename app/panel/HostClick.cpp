@@ -1,8 +1,8 @@
-#include "app/tray/HostClick.hpp"
+#include "app/panel/HostClick.hpp"
 
-#include "app/tray/WaylandDesktop.hpp"
-#include "app/tray/XRootWindow.hpp"
-#include "app/tray/Xwayland.hpp"
+#include "app/desktop/WaylandDesktop.hpp"
+#include "app/desktop/XRootWindow.hpp"
+#include "app/desktop/Xwayland.hpp"
 
 #include <QCursor>
 #include <QGuiApplication>

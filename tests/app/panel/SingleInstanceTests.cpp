@@ -1,5 +1,5 @@
+#include "app/panel/SingleInstance.hpp"
 #include "app/system/ApplicationMove.hpp"
-#include "app/tray/SingleInstance.hpp"
 #include "tests/app-support/QtLoop.hpp"
 #include "tests/support/AgentProcess.hpp"
 #include "tests/support/EnvironmentOverride.hpp"

@@ -1,4 +1,4 @@
-#include "app/tray/Xwayland.hpp"
+#include "app/desktop/Xwayland.hpp"
 
 #include <QGuiApplication>
 

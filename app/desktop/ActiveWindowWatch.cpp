@@ -1,7 +1,7 @@
-#include "app/tray/ActiveWindowWatch.hpp"
+#include "app/desktop/ActiveWindowWatch.hpp"
 
-#include "app/tray/XAtom.hpp"
-#include "app/tray/XRootWindow.hpp"
+#include "app/desktop/XAtom.hpp"
+#include "app/desktop/XRootWindow.hpp"
 
 #include <QCoreApplication>
 #include <cstdlib>

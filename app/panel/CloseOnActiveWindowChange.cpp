@@ -1,7 +1,7 @@
-#include "app/tray/CloseOnActiveWindowChange.hpp"
+#include "app/panel/CloseOnActiveWindowChange.hpp"
 
-#include "app/tray/ActiveWindowWatch.hpp"
-#include "app/tray/XRootWindow.hpp"
+#include "app/desktop/ActiveWindowWatch.hpp"
+#include "app/desktop/XRootWindow.hpp"
 
 #include <QApplication>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "app/tray/ActivatedFromTheTray.hpp"
+#include "app/panel/ActivatedFromTheTray.hpp"
 
-#include "app/tray/XRootWindow.hpp"
+#include "app/desktop/XRootWindow.hpp"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/tray/PanelPlacement.hpp"
+#include "app/panel/PanelPlacement.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/tray/XConnection.hpp"
+#include "app/desktop/XConnection.hpp"
 
 #include "app/runtime/AppLog.hpp"
 

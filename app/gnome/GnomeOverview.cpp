@@ -1,4 +1,4 @@
-#include "app/tray/GnomeOverview.hpp"
+#include "app/gnome/GnomeOverview.hpp"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

@@ -1,8 +1,8 @@
-#include "app/tray/SingleInstance.hpp"
+#include "app/panel/SingleInstance.hpp"
 
 #include "agent-core/control/AgentXPC.hpp"
 #include "agent-core/control/ControlSocketPath.hpp"
-#include "app/tray/ActivationToken.hpp"
+#include "app/panel/ActivationToken.hpp"
 
 #include <QLocalSocket>
 #include <cerrno>

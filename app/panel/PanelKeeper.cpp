@@ -1,6 +1,6 @@
-#include "app/tray/PanelKeeper.hpp"
+#include "app/panel/PanelKeeper.hpp"
 
-#include "app/tray/PanelPlacement.hpp"
+#include "app/panel/PanelPlacement.hpp"
 #include "app/ui/FitToScreen.hpp"
 #include "app/ui/WindowSize.hpp"
 

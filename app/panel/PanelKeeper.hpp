@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/tray/PanelAnchor.hpp"
+#include "app/panel/PanelAnchor.hpp"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/tray/PanelAnchor.hpp"
-#include "app/tray/PanelScreen.hpp"
+#include "app/panel/PanelAnchor.hpp"
+#include "app/panel/PanelScreen.hpp"
 
 #include <QList>
 #include <QMargins>

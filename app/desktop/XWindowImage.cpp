@@ -1,4 +1,4 @@
-#include "app/tray/XWindowImage.hpp"
+#include "app/desktop/XWindowImage.hpp"
 
 #include <QtEndian>
 #include <algorithm>

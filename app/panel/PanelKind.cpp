@@ -1,4 +1,4 @@
-#include "app/tray/PanelKind.hpp"
+#include "app/panel/PanelKind.hpp"
 
 namespace kestrava::app {
 

@@ -1,7 +1,7 @@
-#include "app/tray/CloseOnFocusLoss.hpp"
-#include "app/tray/HostClick.hpp"
-#include "app/tray/PanelKind.hpp"
-#include "app/tray/PanelPlacement.hpp"
+#include "app/panel/CloseOnFocusLoss.hpp"
+#include "app/panel/HostClick.hpp"
+#include "app/panel/PanelKind.hpp"
+#include "app/panel/PanelPlacement.hpp"
 #include "tests/app-support/QtLoop.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/tray/GnomeOverview.hpp"
+#include "app/gnome/GnomeOverview.hpp"
 #include "tests/app-support/QtLoop.hpp"
 #include "tests/app-support/VirtualScheduler.hpp"
 #include "tests/support/PrivateSessionBus.hpp"

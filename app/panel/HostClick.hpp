@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/tray/PanelScreen.hpp"
+#include "app/panel/PanelScreen.hpp"
 
 #include <QList>
 #include <QPoint>

@@ -1,4 +1,4 @@
-#include "app/tray/XClientMessage.hpp"
+#include "app/desktop/XClientMessage.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/tray/PanelAnchor.hpp"
+#include "app/panel/PanelAnchor.hpp"
 
 #include <algorithm>
 #include <array>

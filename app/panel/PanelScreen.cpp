@@ -1,4 +1,4 @@
-#include "app/tray/PanelScreen.hpp"
+#include "app/panel/PanelScreen.hpp"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
-#include "app/tray/XRootWindow.hpp"
+#include "app/desktop/XRootWindow.hpp"
 
-#include "app/tray/XAtom.hpp"
-#include "app/tray/XClientMessage.hpp"
+#include "app/desktop/XAtom.hpp"
+#include "app/desktop/XClientMessage.hpp"
 
 #include <QGuiApplication>
 #include <cstdlib>

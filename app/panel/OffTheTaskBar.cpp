@@ -1,7 +1,7 @@
-#include "app/tray/OffTheTaskBar.hpp"
+#include "app/panel/OffTheTaskBar.hpp"
 
-#include "app/tray/XAtom.hpp"
-#include "app/tray/XRootWindow.hpp"
+#include "app/desktop/XAtom.hpp"
+#include "app/desktop/XRootWindow.hpp"
 
 #include <QEvent>
 #include <QWidget>

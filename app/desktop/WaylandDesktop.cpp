@@ -1,4 +1,4 @@
-#include "app/tray/WaylandDesktop.hpp"
+#include "app/desktop/WaylandDesktop.hpp"
 
 #include "xdg-output-unstable-v1-client-protocol.h"
 
