@@ -88,14 +88,16 @@ public slots:
             refuseTooMany();
             return;
         }
-        for (const BusMenuEvent& event :
-             distinctOf(events.events, [](const BusMenuEvent& event) { return event.id; })) {
+        const QList<BusMenuEvent> distinct =
+            distinctOf(events.events, [](const BusMenuEvent& event) { return event.id; });
+        for (const BusMenuEvent& event : distinct) {
             if (entries_.known(event.id)) {
                 entries_.happened(event.id, event.eventId);
             } else {
                 idErrors.push_back(event.id);
             }
         }
+        refuseIfNoneKnown(distinct.size(), idErrors);
     }
 
     // The entries are always up to date: nothing to refresh before the host shows them.
@@ -105,11 +107,13 @@ public slots:
     }
 
     QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
-        for (const int id : distinctIds(ids)) {
+        const QList<int> distinct = distinctIds(ids);
+        for (const int id : distinct) {
             if (!entries_.known(id)) {
                 idErrors.push_back(id);
             }
         }
+        refuseIfNoneKnown(distinct.size(), idErrors);
         return {};
     }
 
@@ -146,6 +150,14 @@ private:
 
     QList<int> distinctIds(const QList<int>& ids) {
         return distinctOf(ids, [](int id) { return id; });
+    }
+
+    // A group call fails when it named entries and the menu has none of them; otherwise the unknown ones
+    // are named in its answer.
+    void refuseIfNoneKnown(qsizetype named, const QList<int>& unknown) {
+        if (named > 0 && unknown.size() == named) {
+            exported_.refuse(QStringLiteral("none of the menu entries named is in the menu"));
+        }
     }
 
     void refuseTooMany() {

@@ -281,14 +281,14 @@ TEST_F(MenuExporterTest, UnknownEntriesAreErrorsAloneAndNamedInGroups) {
         {"property an entry has not", "GetProperty", {known, QStringLiteral("icon-name")}, true, {}},
         {"property an entry has", "GetProperty", {known, QStringLiteral("label")}, false, "Lưu & thoát"},
         {"click on an unknown entry", "Event", {unknown, QStringLiteral("clicked"), noData, 0U}, true, {}},
-        {"clicks on unknown entries only", "EventGroup", {clicked(unknown)}, false, "[9999]"},
+        {"clicks on unknown entries only", "EventGroup", {clicked(unknown)}, true, {}},
         {"showing an unknown entry", "AboutToShow", {unknown}, true, {}},
         {"showing a known entry", "AboutToShow", {submenu}, false, "false"},
         {"showing unknown entries only",
          "AboutToShowGroup",
-         {QVariant::fromValue(QList<int>{unknown})},
-         false,
-         "[] [9999]"},
+         {QVariant::fromValue(QList<int>{unknown, unknown + 1})},
+         true,
+         {}},
         {"showing more entries than the menu has ever had",
          "AboutToShowGroup",
          {QVariant::fromValue(manyIds)},
@@ -343,7 +343,8 @@ TEST_F(MenuExporterTest, AHostBehindAChangeIsAnsweredForTheEntriesLeft) {
     EXPECT_EQ(readAnswer(ask(QStringLiteral("GetGroupProperties"),
                              {QVariant::fromValue(QList<int>{goneId, keptId}), QStringList{}})),
               QStringLiteral("[%1]").arg(keptId));
-    EXPECT_EQ(readAnswer(ask(QStringLiteral("AboutToShowGroup"), {QVariant::fromValue(QList<int>{goneId})})),
+    EXPECT_EQ(readAnswer(
+                  ask(QStringLiteral("AboutToShowGroup"), {QVariant::fromValue(QList<int>{goneId, keptId})})),
               "[] [" + gone + "]");
     const QDBusMessage clicks =
         ask(QStringLiteral("EventGroup"),

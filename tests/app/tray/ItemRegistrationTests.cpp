@@ -215,6 +215,27 @@ TEST_F(ItemRegistrationTest, AHungWatcherIsAskedOneThingWhileItHangs) {
     EXPECT_EQ(watcher->listed(), QStringList{itemService});
 }
 
+// Hosts that come and go while the watcher is slow to answer: the item asks it once more for what it has
+// by then, not once for each change, so a panel whose hosts flap does not have calls piled up at it.
+TEST_F(ItemRegistrationTest, ChangesWhileTheWatcherIsSlowAreAskedAboutOnce) {
+    play({});
+    startItem();
+    ASSERT_TRUE(standsAs(app::ItemStanding::listed, app::HostPresence::present));
+    const int before = watcher->received();
+    watcher->setManner({.answers = false});
+    constexpr int changes = 20;
+    for (int change = 1; change <= changes; ++change) {
+        watcher->setHost(change % 2 == 0);
+    }
+    // The first change's question is held; the watcher's later changes reach the item before its answer.
+    ASSERT_TRUE(settle([&] { return watcher->received() > before; }));
+    watcher->setManner({});
+    EXPECT_TRUE(standsAs(app::ItemStanding::listed, app::HostPresence::present));
+    const auto until = std::chrono::steady_clock::now() + 1s;
+    settle([&] { return std::chrono::steady_clock::now() >= until; });
+    EXPECT_LE(watcher->received() - before, 2);
+}
+
 // On a bus that gives up on a call the watcher does not answer, the hung watcher is asked again, once
 // each time the bus gave up, and each time after a longer wait; it gets the item once it answers.
 TEST_F(ItemRegistrationTest, WhereTheBusGivesUpAHungWatcherIsAskedLessAndLessOften) {
