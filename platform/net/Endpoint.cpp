@@ -1,21 +1,17 @@
 #include "platform/net/Endpoint.hpp"
 
-#include <boost/url/parse.hpp>
+#include <boost/url/scheme.hpp>
 
 namespace kestrava::net {
 
 std::optional<Endpoint> Endpoint::of(const url::Url& url) {
-    if (!url.namesServer()) {
+    const auto scheme = url.scheme();
+    if (!scheme || !url.namesServer()) {
         return std::nullopt;
     }
-    const auto parsed = boost::urls::parse_uri(url.absoluteString());
-    if (!parsed) {
-        return std::nullopt;
-    }
-    const boost::urls::url_view& view = *parsed;
     Endpoint endpoint;
     std::uint16_t defaultPort = 0;
-    switch (view.scheme_id()) {
+    switch (boost::urls::string_to_scheme(*scheme)) {
     case boost::urls::scheme::http:
     case boost::urls::scheme::ws:
         defaultPort = 80;
@@ -28,22 +24,24 @@ std::optional<Endpoint> Endpoint::of(const url::Url& url) {
     default:
         return std::nullopt;
     }
-    const auto hostType = view.host_type();
-    endpoint.host = view.host_address();
-    endpoint.hostIsAddress = hostType != boost::urls::host_type::name;
+    // The resolver is given an address in a form that leaves it no other reading, and the server's
+    // certificate is checked for that address.
+    const auto address = url.hostAddress();
+    endpoint.host = address.value_or(url.host().value());
+    endpoint.hostIsAddress = address.has_value();
 
-    const bool explicitPort = view.has_port() && !view.port().empty();
-    const std::uint16_t port = explicitPort ? view.port_number() : defaultPort;
-    endpoint.port = std::to_string(port);
-    const std::string writtenHost(view.encoded_host_address());
-    endpoint.hostHeader = hostType == boost::urls::host_type::ipv6 ? '[' + writtenHost + ']' : writtenHost;
-    if (port != defaultPort) {
+    const auto port = url.port();
+    // namesServer let only 1 to 65535 through.
+    const auto number = port ? static_cast<std::uint16_t>(std::stoul(*port)) : defaultPort;
+    endpoint.port = std::to_string(number);
+    endpoint.hostHeader = url.encodedHost().value();
+    if (number != defaultPort) {
         endpoint.hostHeader.append(":").append(endpoint.port);
     }
 
-    endpoint.target = view.encoded_path().empty() ? "/" : std::string(view.encoded_path());
-    if (view.has_query()) {
-        endpoint.target.append("?").append(view.encoded_query());
+    endpoint.target = url.encodedPath().empty() ? "/" : url.encodedPath();
+    if (const auto query = url.percentEncodedQuery()) {
+        endpoint.target.append("?").append(*query);
     }
     return endpoint;
 }

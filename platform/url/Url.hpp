@@ -17,7 +17,8 @@ public:
         std::optional<std::string> value; // absent when the item has no "="
     };
 
-    // Any URL reference (relative ones included); nothing when the text breaks RFC 3986.
+    // Any URL reference (relative ones included); nothing when the text breaks RFC 3986 or its host ends
+    // in a number but is no IPv4 address (IPv4Host.hpp).
     static std::optional<Url> parseReference(std::string_view text);
 
     const std::string& absoluteString() const noexcept { return text_; }
@@ -25,6 +26,10 @@ public:
     // Percent-decoded, without IPv6 brackets; nothing without an authority or when the decoded host
     // is not valid UTF-8. An empty authority ("file:///p") has an empty host.
     std::optional<std::string> host() const;
+    // The IP address the host names, as a resolver is to be given it: an IPv6 address without its
+    // brackets, an IPv4 address written in any form the system's resolver reads ("127.1", "0x7f.0.0.1",
+    // "2130706433") in dotted decimal; nothing for a host name.
+    std::optional<std::string> hostAddress() const;
     // True when the authority names a server a connection can reach: a host name or IP address that
     // is not empty and holds no NUL once decoded (resolvers, SNI and certificate checks would each see
     // only the part before it), and a port that is absent, empty or 1 to 65535.
@@ -37,6 +42,8 @@ public:
 
     // Components as written, still percent-encoded; the host without IPv6 brackets removed.
     std::optional<std::string> encodedHost() const;
+    // Nothing without a port or with an empty one ("https://h:/").
+    std::optional<std::string> port() const;
     std::string encodedPath() const;
 
     // A copy with one component replaced; every other component keeps its text. The new texts must be

@@ -121,7 +121,8 @@ TEST(AgentProcess, OnlyOneAgentRunsPerUser) {
 }
 
 TEST(AgentProcess, RefusesABadOrChangedRelayBeforeTouchingSecrets) {
-    for (const std::string value : {"", "relay.example.com", "https://", "https://relay.example.com:99999"}) {
+    for (const std::string value :
+         {"", "relay.example.com", "https://", "https://relay.example.com:99999", "https://1.2.3.256"}) {
         test::TemporaryDirectory home;
         AgentProcess agent(home.path(), {"--backend", value});
         EXPECT_EQ(agent.waitForExit(), 2);
@@ -136,16 +137,22 @@ TEST(AgentProcess, RefusesABadOrChangedRelayBeforeTouchingSecrets) {
         EXPECT_NE(agent.output().find("backend URL http://relay.example.com is not https"),
                   std::string::npos);
     }
-    test::TemporaryDirectory home;
-    pairOnePhone(home.path(), "https://relay.example.com");
-    const std::string before = test::fileText(test::agentDataDirectory(home.path()) / "config.json");
-    AgentProcess agent(home.path(), {"--backend", "https://other.example.com"});
-    EXPECT_EQ(agent.waitForExit(), 64);
-    EXPECT_NE(agent.output().find(
-                  " ERROR backend URL change refused: 1 iPhone(s) paired; unpair the iPhones first\n"),
-              std::string::npos);
-    EXPECT_EQ(test::fileText(test::agentDataDirectory(home.path()) / "config.json"), before);
-    EXPECT_FALSE(std::filesystem::exists(test::agentSecretDirectory(home.path())));
+    // Relays it takes, a name that begins as an address and an address in inet_aton's short form among
+    // them, but not in place of the one its phone was paired through.
+    for (const std::string value :
+         {"https://other.example.com", "https://10.0.0.1.nip.io", "https://127.1"}) {
+        test::TemporaryDirectory home;
+        pairOnePhone(home.path(), "https://relay.example.com");
+        const std::string before = test::fileText(test::agentDataDirectory(home.path()) / "config.json");
+        AgentProcess agent(home.path(), {"--backend", value});
+        EXPECT_EQ(agent.waitForExit(), 64) << value;
+        EXPECT_NE(agent.output().find(
+                      " ERROR backend URL change refused: 1 iPhone(s) paired; unpair the iPhones first\n"),
+                  std::string::npos)
+            << agent.output();
+        EXPECT_EQ(test::fileText(test::agentDataDirectory(home.path()) / "config.json"), before);
+        EXPECT_FALSE(std::filesystem::exists(test::agentSecretDirectory(home.path())));
+    }
 }
 
 // With a phone paired too: the key is read first, so every line names it and the token is never read.

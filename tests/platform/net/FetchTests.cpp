@@ -63,6 +63,15 @@ TEST(Fetch, SendsTheRequestAndReturnsTheAnswer) {
     EXPECT_EQ(relay.registrations().at(1).header("Host"), "localhost:" + std::to_string(relay.port()));
 }
 
+// The relay's certificate names 127.0.0.1, for which the server is checked however the address is written.
+TEST(Fetch, ReachesAnAddressWrittenInAnyFormTheResolverReads) {
+    FakeRelay relay;
+    for (const std::string host : {"127.1", "0x7f.0.0.1", "2130706433", "0177.0.0.01"}) {
+        EXPECT_EQ(fetch("POST", devicesUrl(relay, host), {}, "{}", 10s, maxBody).status, 201) << host;
+        EXPECT_EQ(relay.registrations().back().header("Host"), host + ":" + std::to_string(relay.port()));
+    }
+}
+
 TEST(Fetch, ReturnsAnyStatusWithoutFollowingRedirects) {
     FakeRelay relay;
     relay.scriptRegistrations({answer(503, "busy"), answer(302, ""), answer(200, "{}")});

@@ -1,8 +1,12 @@
 #include "platform/url/PercentEncoding.hpp"
 #include "platform/url/Url.hpp"
+#include "tests/support/Thrown.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+using kestrava::test::thrownBy;
 using kestrava::url::Url;
 
 namespace {
@@ -39,13 +43,30 @@ TEST(UrlComponentEdit, EveryOtherComponentKeepsItsText) {
     EXPECT_EQ(parsed("x:/p?#q").withEncodedQuery("a").absoluteString(), "x:/p?a#q");
 }
 
-TEST(UrlComponentEdit, AnEditThatLeavesNoURLIsRefused) {
-    EXPECT_THROW(parsed("https://h/p").withEncodedPath("p"), std::invalid_argument);
-    EXPECT_THROW(parsed("https://h/p").withEncodedHost("a b"), std::invalid_argument);
-    EXPECT_THROW(parsed("https://h/p").withEncodedQuery("#"), std::invalid_argument);
-    EXPECT_THROW(parsed("https://h/p").withEncodedHost("h:1"), std::invalid_argument);
-    EXPECT_THROW(parsed("x:/p").withEncodedHost("h"), std::invalid_argument);
-    EXPECT_THROW(parsed("//h/p").withScheme("1x"), std::invalid_argument);
+// Refused whether the edit leaves no URL or a URL in which the new text is not that component, and
+// without the URL's text in the error, since it may hold a password.
+TEST(UrlComponentEdit, AnEditThatDoesNotReadBackIsRefused) {
+    const struct {
+        std::string_view text;
+        std::function<Url(const Url&)> edit;
+    } rows[] = {
+        {"https://u:secret@h/p", [](const Url& url) { return url.withEncodedHost("a b"); }},
+        {"https://u:secret@h/p", [](const Url& url) { return url.withEncodedPath("p"); }},
+        {"https://u:secret@h/p", [](const Url& url) { return url.withEncodedQuery("#"); }},
+        {"https://u:secret@h/p", [](const Url& url) { return url.withEncodedHost("h:1"); }},
+        {"https://u:secret@h/p", [](const Url& url) { return url.withEncodedHost("h/q"); }},
+        {"https://u:secret@h/p", [](const Url& url) { return url.withScheme("a://b"); }},
+        {"x:/secret", [](const Url& url) { return url.withEncodedHost("h"); }},
+        {"x:/secret", [](const Url& url) { return url.withEncodedHost(""); }},
+        {"//secret/p", [](const Url& url) { return url.withScheme("1x"); }},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        if (const auto error = thrownBy<std::invalid_argument>([&] { rows[i].edit(parsed(rows[i].text)); })) {
+            EXPECT_EQ(std::string_view(error->what()).find("secret"), std::string_view::npos)
+                << error->what();
+        }
+    }
 }
 
 TEST(UrlComponentEdit, QueryItemCharactersKeepOnlyWhatCannotSplitAnItem) {

@@ -45,12 +45,40 @@ TEST(Url, RefusesTextOutsideTheGrammar) {
         EXPECT_EQ(Url::parseReference(text), std::nullopt) << text;
     }
     // What one Boost.URL release or another lets through: a second "#", a zone in an IPv6 literal, a host
-    // name that begins as an IPv4 address.
+    // that ends in a number but is no address the resolver reads.
     for (const std::string_view text :
-         {"https://a/?q#f#", "x:##", "#a#", "https://[fe80::1%25eth0]/", "https://1.2.3.4x/",
-          "https://1.2.3.4./", "https://1.2.3.4.5/", "https://u@1.2.3.4%41:8/", "//1.2.3.4-a"}) {
+         {"https://a/?q#f#", "x:##", "#a#", "https://[fe80::1%25eth0]/", "https://1.2.3.256/",
+          "https://1.2.3.4./", "https://1.2.3.4.5/", "https://u@1.2.3.4%2E:8/", "//1.2.3.09"}) {
         EXPECT_EQ(Url::parseReference(text), std::nullopt) << text;
     }
+}
+
+// Boost.URL 1.81 reads a host that begins as an IPv4 address as that address followed by a path.
+TEST(Url, AHostThatBeginsAsAnAddressIsANameUnlessItEndsInANumber) {
+    const struct {
+        std::string_view text;
+        std::string_view host;
+        std::optional<std::string> address;
+    } rows[] = {
+        {"https://10.0.0.1.nip.io", "10.0.0.1.nip.io", std::nullopt},
+        {"https://u@1.2.3.4x:8/p", "1.2.3.4x", std::nullopt},
+        {"//1.2.3.4-a/", "1.2.3.4-a", std::nullopt},
+        {"https://1.2.3.4%41/", "1.2.3.4A", std::nullopt},
+        {"https://127.1:8443/v1", "127.1", "127.0.0.1"},
+        {"https://0x7f.0.0.1/", "0x7f.0.0.1", "127.0.0.1"},
+        {"https://2130706433", "2130706433", "127.0.0.1"},
+        {"https://%31%32%37.1/", "127.1", "127.0.0.1"},
+        {"https://[::1]/", "::1", "::1"},
+    };
+    for (const auto& row : rows) {
+        const auto url = Url::parseReference(row.text);
+        ASSERT_TRUE(url) << row.text;
+        EXPECT_EQ(url->host(), row.host) << row.text;
+        EXPECT_EQ(url->hostAddress(), row.address) << row.text;
+        EXPECT_TRUE(url->namesServer()) << row.text;
+    }
+    EXPECT_EQ(parsed("https://u@1.2.3.4x:8/p").port(), "8");
+    EXPECT_EQ(parsed("https://u@1.2.3.4x:8/p").encodedPath(), "/p");
 }
 
 TEST(Url, HostIsDecodedAndUnbracketed) {
@@ -68,8 +96,7 @@ TEST(Url, HostIsDecodedAndUnbracketed) {
 TEST(Url, NamesAServerOnlyWithAHostAndAPortInRange) {
     for (const std::string_view text :
          {"https://h", "https://h:/", "https://h:65535", "https://h:00443", "https://u:p@[::1]:1/p",
-          "wss://127.0.0.1:8443/v1", "https://www%2Droot.example", "https://1.2.3.256",
-          "https://01.2.3.4/"}) {
+          "wss://127.0.0.1:8443/v1", "https://www%2Droot.example", "https://01.2.3.4/"}) {
         EXPECT_TRUE(parsed(text).namesServer()) << text;
     }
     for (const std::string_view text :
