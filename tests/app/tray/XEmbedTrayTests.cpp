@@ -1,5 +1,7 @@
 // The XEmbed tray as it is: trayer on an X server of the test's own, found by the application's watch and
-// given the real application's icon where no panel's host draws our item or the panel's watcher hangs; and
+// given the real application's icon where no panel's host draws our item or the panel's watcher hangs, also
+// after the icon's own connection is cut; trays the tests play for what trayer never does (draw late,
+// compose on a visual with an alpha channel, hand the icon back, take the last tray's window number); and
 // the real application's bus side against the requests any program on the bus may make.
 #include "app/async/QtScheduler.hpp"
 #include "app/desktop/XAtom.hpp"
