@@ -5,6 +5,7 @@
 #include "app/desktop/XWindowImage.hpp"
 
 #include <QPainter>
+#include <QSize>
 #include <array>
 #include <cstdlib>
 #include <optional>
@@ -17,7 +18,9 @@ namespace {
 
 constexpr uint32_t requestDock = 0;
 constexpr uint32_t embeddedNotify = 0;
-// Where it holds its icon, and at which size.
+// The strip's size, at the screen's top right.
+constexpr QSize stripSize(100, 32);
+// Where it holds its icon in the strip, and at which size.
 constexpr QRect iconPlace(8, 4, 24, 24);
 // What it shows until told to draw.
 constexpr QRgb firstBackground = 0xff505050;
@@ -78,7 +81,8 @@ PlayedTray::PlayedTray(const XvfbDisplay& display, Manner manner)
     }
     window_ = xcb_generate_id(x);
     xcb_create_window_aux(x, alpha ? 32 : screen.root_depth, window_, screen.root,
-                          int16_t(screen.width_in_pixels - 100), 0, 100, 32, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          int16_t(screen.width_in_pixels - stripSize.width()), 0, uint16_t(stripSize.width()),
+                          uint16_t(stripSize.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           alpha.value_or(screen.root_visual), given, &values);
     if (alpha) {
         xcb_change_property(x, XCB_PROP_MODE_REPLACE, window_, app::internAtom(x, "_NET_SYSTEM_TRAY_VISUAL"),
@@ -117,7 +121,7 @@ QImage PlayedTray::shownIcon() const {
     xcb_connection_t* x = x_.get();
     if (!manner_.alphaVisual) {
         return pixelsOf(x, x_.screen().root, x_.screen().root_depth,
-                        iconPlace.translated(x_.screen().width_in_pixels - 100, 0));
+                        iconPlace.translated(x_.screen().width_in_pixels - stripSize.width(), 0));
     }
     QImage shown(iconPlace.size(), QImage::Format_ARGB32_Premultiplied);
     shown.fill(background_);
