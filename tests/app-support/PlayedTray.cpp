@@ -81,9 +81,9 @@ PlayedTray::PlayedTray(const XvfbDisplay& display, Manner manner)
     }
     window_ = xcb_generate_id(x);
     xcb_create_window_aux(x, alpha ? 32 : screen.root_depth, window_, screen.root,
-                          int16_t(screen.width_in_pixels - stripSize.width()), 0, uint16_t(stripSize.width()),
-                          uint16_t(stripSize.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          alpha.value_or(screen.root_visual), given, &values);
+                          int16_t(screen.width_in_pixels - stripSize.width()), int16_t(manner.top),
+                          uint16_t(stripSize.width()), uint16_t(stripSize.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, alpha.value_or(screen.root_visual), given, &values);
     if (alpha) {
         xcb_change_property(x, XCB_PROP_MODE_REPLACE, window_, app::internAtom(x, "_NET_SYSTEM_TRAY_VISUAL"),
                             XCB_ATOM_VISUALID, 32, 1, &*alpha);
@@ -114,14 +114,18 @@ void PlayedTray::handBack() {
     x_.flush();
 }
 
+QRect PlayedTray::iconOnTheScreen() const {
+    return iconPlace.translated(x_.screen().width_in_pixels - stripSize.width(), manner_.top);
+}
+
 QImage PlayedTray::shownIcon() const {
     if (icon_ == XCB_WINDOW_NONE) {
         return {};
     }
     xcb_connection_t* x = x_.get();
     if (!manner_.alphaVisual) {
-        return pixelsOf(x, x_.screen().root, x_.screen().root_depth,
-                        iconPlace.translated(x_.screen().width_in_pixels - stripSize.width(), 0));
+        const QRect screen(0, 0, x_.screen().width_in_pixels, x_.screen().height_in_pixels);
+        return pixelsOf(x, x_.screen().root, x_.screen().root_depth, iconOnTheScreen() & screen);
     }
     QImage shown(iconPlace.size(), QImage::Format_ARGB32_Premultiplied);
     shown.fill(background_);

@@ -21,6 +21,9 @@ class PlayedTray final : public QObject {
 public:
     struct Manner {
         bool alphaVisual = false;
+        // Where the strip's top is: above the screen's, it is partly off the screen, as a panel that hides
+        // there.
+        int top = 0;
     };
 
     PlayedTray(const XvfbDisplay& display, Manner manner);
@@ -40,11 +43,14 @@ public:
     void paint(QRgb colour);
     // Hands the icon back to the root window, where it stays mapped, as a tray that quits does.
     void handBack();
-    // What the tray shows in the icon's place: the screen's pixels there, or, on the visual with an alpha
-    // channel, the icon's own composed over the tray's background; null while it holds no icon.
+    // What the tray shows in the icon's place, as far as it is on the screen: the screen's pixels there, or,
+    // on the visual with an alpha channel, the icon's own composed over the tray's background; null while it
+    // holds no icon.
     QImage shownIcon() const;
 
 private:
+    // The icon's place on the screen, partly off it where the strip is.
+    QRect iconOnTheScreen() const;
     void take(const xcb_generic_event_t& event);
     void dock(xcb_window_t icon);
     uint32_t pixelOf(QRgb colour) const;

@@ -138,12 +138,19 @@ protected:
 };
 
 // Wherever the tray draws behind its icons, its own background shows around the icon, also when it draws
-// only after it took the icon in and tells the icon nothing of it; a tray that names a visual with an alpha
-// channel gets the icon on that visual, clear around the disc, to compose over its background itself.
+// only after it took the icon in and tells the icon nothing of it, and where the icon cannot read it, partly
+// off the screen; a tray that names a visual with an alpha channel gets the icon on that visual, clear around
+// the disc, to compose over its background itself.
 TEST_F(OwnXEmbedIconTest, TheTraysOwnBackgroundShowsAroundTheIcon) {
-    for (const bool alphaVisual : {false, true}) {
-        SCOPED_TRACE(alphaVisual ? "a tray that composes its icons" : "a tray that draws late");
-        tray.emplace(*x, test::PlayedTray::Manner{.alphaVisual = alphaVisual});
+    struct Row {
+        const char* name;
+        test::PlayedTray::Manner manner;
+    };
+    for (const Row& row :
+         {Row{"a tray that draws late", {}}, Row{"a tray partly off the screen", {.top = -12}},
+          Row{"a tray that composes its icons", {.alphaVisual = true}}}) {
+        SCOPED_TRACE(row.name);
+        tray.emplace(*x, row.manner);
         startIcon();
         EXPECT_TRUE(test::runQtUntil([&] { return showsTheIconOverItsBackground(); }, {}, patience));
         tray->paint(qRgb(42, 111, 176));
