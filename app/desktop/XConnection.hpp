@@ -12,7 +12,8 @@ namespace kestrava::app {
 
 // A connection of the application's own to an X display, beside Qt's, so that what it asks and hears plays
 // no part in Qt's: the screen the display names, and each event that comes, passed on as it comes. One that
-// is cut while the server lives (a client that kills our windows' owner, as xkill does) is made again.
+// is cut while the server lives (by a client that has the server end whoever made our windows, as xkill
+// does) is made again.
 // Interface thread.
 class XConnection final : public QObject {
     Q_OBJECT
@@ -37,7 +38,7 @@ public:
 
 signals:
     void received(const xcb_generic_event_t& event);
-    // The connection went, and with it every window, atom wish and selection made on it: what was known
+    // The connection went, and with it every window made and every event asked for on it: what was known
     // of them is to be forgotten.
     void lost();
     // Connected again after `lost`: a new connection, on which nothing is made or asked yet.
