@@ -4,13 +4,12 @@
 #include "app/desktop/XClientMessage.hpp"
 #include "app/desktop/XConnection.hpp"
 #include "app/desktop/XWindowImage.hpp"
+#include "app/desktop/XWindowShape.hpp"
 #include "app/panel/PanelScreen.hpp"
 #include "app/runtime/AppLog.hpp"
 
-#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
-#include <QPalette>
 #include <QToolTip>
 #include <algorithm>
 #include <array>
@@ -136,7 +135,8 @@ void XEmbedTrayIcon::makeWindow(xcb_window_t tray) {
     uint32_t given = XCB_CW_EVENT_MASK;
     values.event_mask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                         XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                        XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+                        XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+                        XCB_EVENT_MASK_VISIBILITY_CHANGE;
     if (alpha_) {
         colormap_ = xcb_generate_id(x);
         xcb_create_colormap(x, XCB_COLORMAP_ALLOC_NONE, colormap_, screen.root, *alphaVisual);
@@ -196,9 +196,18 @@ void XEmbedTrayIcon::take(const xcb_generic_event_t& event) {
         }
         break;
     case XCB_CONFIGURE_NOTIFY:
+        // Moved too: over another part of the tray's background.
         if (const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-            configure.window == window_ && QSize(configure.width, configure.height) != size_) {
+            configure.window == window_) {
             size_ = QSize(configure.width, configure.height);
+            draw();
+        }
+        break;
+    case XCB_VISIBILITY_NOTIFY:
+        // Shown at last, as in a tray that maps itself after it took the icon in: its background can be
+        // read now.
+        if (const auto& visibility = reinterpret_cast<const xcb_visibility_notify_event_t&>(event);
+            visibility.window == window_ && visibility.state != XCB_VISIBILITY_FULLY_OBSCURED) {
             draw();
         }
         break;
@@ -268,28 +277,44 @@ void XEmbedTrayIcon::draw() {
     }
     xcb_connection_t* x = x_.get();
     QImage picture(size_, QImage::Format_ARGB32_Premultiplied);
-    if (alpha_) {
-        picture.fill(Qt::transparent);
-    } else {
-        // The tray's own background, which the window shows where nothing is drawn on it.
-        xcb_clear_area(x, false, window_, 0, 0, 0, 0);
-        const std::optional<QImage> background = readWindowImage(x, window_, QRect(QPoint(), size_));
-        if (background) {
-            picture = background->convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        } else {
-            picture.fill(QGuiApplication::palette().window().color());
-        }
-    }
+    picture.fill(Qt::transparent);
     const int side = std::min(size_.width(), size_.height());
     const QRect square((size_.width() - side) / 2, (size_.height() - side) / 2, side, side);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(square, icon_.pixmap(square.size(), 1.0));
     painter.end();
-    if (!putWindowImage(x, window_, context_, depth_, picture)) {
+    const std::optional<QImage> shown = alpha_ ? picture : overTheTraysBackground(picture);
+    if (!shown) {
+        return;
+    }
+    if (!putWindowImage(x, window_, context_, depth_, *shown)) {
         appLog(AppLogLevel::warning, "Tray", "the X server keeps pixels in a form the tray icon cannot draw");
     }
     x_.flush();
+}
+
+std::optional<QImage> XEmbedTrayIcon::overTheTraysBackground(const QImage& picture) {
+    // Around the picture the window is cut away, and what the tray draws behind its icons shows there,
+    // whenever the tray draws it.
+    xcb_connection_t* x = x_.get();
+    const bool shaped = shapeToOpaquePixels(x, window_, picture);
+    // The tray's background, which the window shows where nothing is drawn on it, for the picture's
+    // edges to blend into; where it cannot be read yet (the tray not shown), the picture's own colours.
+    xcb_clear_area(x, false, window_, 0, 0, 0, 0);
+    std::optional<QImage> composed = readWindowImage(x, window_, QRect(QPoint(), size_));
+    if (!composed) {
+        if (!shaped) {
+            // Nothing of ours over the tray: drawn once the background can be read.
+            return std::nullopt;
+        }
+        composed = picture.convertToFormat(QImage::Format_RGB32);
+    }
+    QImage shown = composed->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&shown);
+    painter.drawImage(0, 0, picture);
+    painter.end();
+    return shown;
 }
 
 void XEmbedTrayIcon::forget() {

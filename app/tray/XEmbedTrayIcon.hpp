@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QObject>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <optional>
 #include <xcb/xcb.h>
 
 class QMenu;
@@ -15,7 +17,8 @@ class XConnection;
 
 // The application's icon in an XEmbed tray, made and drawn by the application itself: a small window that
 // the tray takes in when asked (the system tray protocol), drawn at the size the tray gives it, with an
-// alpha channel where the tray names such a visual, else over the tray's own background. A primary click
+// alpha channel where the tray names such a visual, else cut to its picture, whose edges blend into the
+// tray's own background, so that the tray shows around it whatever and whenever it draws. A primary click
 // is passed on, a secondary one opens the menu, and the pointer on it shows the tooltip. Interface thread.
 class XEmbedTrayIcon final : public QObject {
     Q_OBJECT
@@ -47,6 +50,8 @@ private:
     void take(const xcb_generic_event_t& event);
     void released(const xcb_button_release_event_t& release);
     void draw();
+    // `picture` over what the tray shows behind the icon; none while that cannot be known.
+    std::optional<QImage> overTheTraysBackground(const QImage& picture);
     void forget();
 
     XConnection& x_;

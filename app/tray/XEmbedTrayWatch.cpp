@@ -10,17 +10,23 @@
 namespace kestrava::app {
 
 XEmbedTrayWatch::XEmbedTrayWatch(XConnection& x) : x_(x) {
-    if (!x.connected()) {
+    connect(&x, &XConnection::received, this, &XEmbedTrayWatch::take);
+    // The connection went, and what it listened to with it.
+    connect(&x, &XConnection::lost, this, &XEmbedTrayWatch::forget);
+    connect(&x, &XConnection::renewed, this, &XEmbedTrayWatch::listen);
+    listen();
+}
+
+void XEmbedTrayWatch::listen() {
+    if (!x_.connected()) {
         return;
     }
-    selection_ = internAtom(x.get(), "_NET_SYSTEM_TRAY_S" + std::to_string(x.screenNumber()));
-    manager_ = internAtom(x.get(), "MANAGER");
+    xcb_connection_t* x = x_.get();
+    selection_ = internAtom(x, "_NET_SYSTEM_TRAY_S" + std::to_string(x_.screenNumber()));
+    manager_ = internAtom(x, "MANAGER");
     // A tray that starts tells the root window's listeners for its structure.
     const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(x.get(), x.screen().root, XCB_CW_EVENT_MASK, &events);
-    connect(&x, &XConnection::received, this, &XEmbedTrayWatch::take);
-    // The display went away, and its tray with it.
-    connect(&x, &XConnection::lost, this, &XEmbedTrayWatch::forget);
+    xcb_change_window_attributes(x, x_.screen().root, XCB_CW_EVENT_MASK, &events);
     lookForOwner();
 }
 

@@ -9,7 +9,8 @@ class XConnection;
 
 // Whether an XEmbed tray is on an X display, and which: the owner of its screen's system tray selection.
 // Follows its coming (the MANAGER message the root window gets), its going (the owner's window destroyed)
-// and a tray that takes the place of another, on a connection of the application's own. Interface thread.
+// and a tray that takes the place of another, on a connection of the application's own, and again on the
+// connection that replaces one lost. Interface thread.
 class XEmbedTrayWatch final : public QObject {
     Q_OBJECT
 
@@ -25,6 +26,8 @@ signals:
     void changed();
 
 private:
+    // Listens on the connection as it is now, and looks for the tray.
+    void listen();
     void lookForOwner();
     void take(const xcb_generic_event_t& event);
     void forget();

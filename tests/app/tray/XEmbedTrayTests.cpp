@@ -1,14 +1,19 @@
 // The XEmbed tray as it is: trayer on an X server of the test's own, found by the application's watch and
-// given the real application's icon where no panel's host draws our item or the panel's watcher hangs; and
+// given the real application's icon where no panel's host draws our item or the panel's watcher hangs, also
+// after the icon's own connection is cut; trays the tests play for what trayer never does (draw late,
+// compose on a visual with an alpha channel, hand the icon back, take the last tray's window number); and
 // the real application's bus side against the requests any program on the bus may make.
+#include "app/async/QtScheduler.hpp"
 #include "app/desktop/XAtom.hpp"
 #include "app/desktop/XConnection.hpp"
 #include "app/desktop/XRootWindow.hpp"
 #include "app/desktop/XWindowImage.hpp"
 #include "app/tray/BusMenuStructures.hpp"
+#include "app/tray/TrayIconSwitch.hpp"
 #include "app/tray/XEmbedTrayWatch.hpp"
 #include "tests/app-support/HostMenuEntry.hpp"
 #include "tests/app-support/PanelWindow.hpp"
+#include "tests/app-support/PlayedTray.hpp"
 #include "tests/app-support/PlayedWatcher.hpp"
 #include "tests/app-support/QtLoop.hpp"
 #include "tests/app-support/SwaySession.hpp"
@@ -26,14 +31,21 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QFile>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QRect>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <optional>
+#include <thread>
 
 namespace kestrava {
 namespace {
@@ -71,6 +83,132 @@ TEST(XEmbedTrayWatch, FollowsATrayThatComesAndGoes) {
         app::XConnection none(unreachable);
         EXPECT_FALSE(app::XEmbedTrayWatch(none).present());
     }
+}
+
+// The application's icon switch on no bus, so that the XEmbed icon is its one icon, drawn as a red disc on a
+// transparent ground, beside a tray the test plays.
+class OwnXEmbedIconTest : public testing::Test {
+protected:
+    OwnXEmbedIconTest() { test::ensureQtApplication(); }
+
+    void SetUp() override {
+        if (const auto missing = test::XvfbDisplay::whyMissing()) {
+            GTEST_SKIP() << *missing;
+        }
+        x.emplace(home.path());
+        menu = std::make_unique<QMenu>();
+    }
+
+    void startIcon() {
+        icon.emplace(*menu, QDBusConnection(QStringLiteral("no bus")), scheduler, x->name());
+        QPixmap disc(64, 64);
+        disc.fill(Qt::transparent);
+        QPainter painter(&disc);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 0, 0));
+        painter.drawEllipse(QRect(16, 16, 32, 32));
+        painter.end();
+        icon->setIcon(QIcon(disc));
+    }
+    bool docked() const { return tray && tray->icon() != XCB_WINDOW_NONE; }
+    // Whether the tray shows the icon's red in its middle and its own background in its corners.
+    bool showsTheIconOverItsBackground() const {
+        const QImage shown = docked() ? tray->shownIcon() : QImage();
+        if (shown.isNull()) {
+            return false;
+        }
+        const QRgb middle = shown.pixel(shown.rect().center());
+        const QRgb ground =
+            qRgb(qRed(tray->background()), qGreen(tray->background()), qBlue(tray->background()));
+        const int right = shown.width() - 1;
+        const int bottom = shown.height() - 1;
+        const std::array corners{QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)};
+        return qRed(middle) > 200 && qGreen(middle) < 60 && qBlue(middle) < 60 &&
+               std::ranges::all_of(
+                   corners, [&](QPoint corner) { return (shown.pixel(corner) | 0xff000000u) == ground; });
+    }
+
+    const test::TemporaryDirectory home;
+    std::optional<test::XvfbDisplay> x;
+    std::optional<test::PlayedTray> tray;
+    app::QtScheduler scheduler;
+    // Made once the test has its QApplication.
+    std::unique_ptr<QMenu> menu;
+    std::optional<app::TrayIconSwitch> icon;
+};
+
+// Wherever the tray draws behind its icons, its own background shows around the icon, also when it draws
+// only after it took the icon in and tells the icon nothing of it, and where the icon cannot read it, partly
+// off the screen; a tray that names a visual with an alpha channel gets the icon on that visual, clear around
+// the disc, to compose over its background itself.
+TEST_F(OwnXEmbedIconTest, TheTraysOwnBackgroundShowsAroundTheIcon) {
+    struct Row {
+        const char* name;
+        test::PlayedTray::Manner manner;
+    };
+    for (const Row& row :
+         {Row{"a tray that draws late", {}}, Row{"a tray partly off the screen", {.top = -12}},
+          Row{"a tray that composes its icons", {.alphaVisual = true}}}) {
+        SCOPED_TRACE(row.name);
+        tray.emplace(*x, row.manner);
+        startIcon();
+        EXPECT_TRUE(test::runQtUntil([&] { return showsTheIconOverItsBackground(); }, {}, patience));
+        tray->paint(qRgb(42, 111, 176));
+        EXPECT_TRUE(test::runQtUntil([&] { return showsTheIconOverItsBackground(); }, {}, patience));
+        icon.reset();
+        tray.reset();
+    }
+}
+
+// Whether `window` is there on `display`.
+bool windowExists(const QString& display, xcb_window_t window) {
+    xcb_connection_t* x = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, window), nullptr);
+    const bool there = attributes != nullptr;
+    std::free(attributes);
+    xcb_disconnect(x);
+    return there;
+}
+
+// A tray that hands the icon back to the root window, as one does that quits, leaves no icon on the
+// desktop.
+TEST_F(OwnXEmbedIconTest, AnIconHandedBackLeavesTheDesktop) {
+    tray.emplace(*x, test::PlayedTray::Manner{});
+    startIcon();
+    ASSERT_TRUE(test::runQtUntil([&] { return docked(); }, {}, patience));
+    const xcb_window_t handed = tray->icon();
+    tray->handBack();
+    EXPECT_TRUE(test::runQtUntil([&] { return !windowExists(x->name(), handed); }, {}, patience));
+}
+
+// A tray that ends and one that starts in its place, whose window has the same number as the last one's
+// (the server gives the next client the numbers of the one that left), gets the icon.
+TEST_F(OwnXEmbedIconTest, TheIconDocksInATrayWithTheLastOnesWindowNumber) {
+    tray.emplace(*x, test::PlayedTray::Manner{});
+    startIcon();
+    ASSERT_TRUE(test::runQtUntil([&] { return docked(); }, {}, patience));
+    const xcb_window_t number = tray->window();
+    // Made before the tray ends, so as not to take its numbers.
+    xcb_connection_t* probe = xcb_connect(x->name().toLocal8Bit().constData(), nullptr);
+    const xcb_atom_t selection = app::internAtom(probe, "_NET_SYSTEM_TRAY_S0");
+    tray.reset();
+    // Without the application hearing of it meanwhile: its events wait for the Qt loop.
+    const auto owner = [&] {
+        xcb_get_selection_owner_reply_t* reply =
+            xcb_get_selection_owner_reply(probe, xcb_get_selection_owner(probe, selection), nullptr);
+        const xcb_window_t found = reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+        std::free(reply);
+        return found;
+    };
+    const auto limit = std::chrono::steady_clock::now() + patience;
+    while (owner() != XCB_WINDOW_NONE && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(10ms);
+    }
+    xcb_disconnect(probe);
+    tray.emplace(*x, test::PlayedTray::Manner{});
+    ASSERT_EQ(tray->window(), number);
+    EXPECT_TRUE(test::runQtUntil([&] { return docked(); }, {}, patience));
 }
 
 // The startup notification id of `window` on `display`, as a window manager reads it; empty where it has
@@ -314,6 +452,46 @@ TEST_F(RealApplicationTest, TheIconDocksInTrayerAndAnswersItsClicks) {
 
         trayer.reset();
         trayer.emplace(*x);
+    }
+}
+
+// A client that cuts the icon's connection to the X server (xkill on the icon) leaves the application
+// running and its icon back in trayer in a moment, on a new connection; the log tells of both.
+TEST_F(RealApplicationTest, TheIconComesBackAfterItsConnectionIsCut) {
+    startApplication();
+    std::optional<test::DockedWindow> icon;
+    ASSERT_TRUE(test::runQtUntil([&] { return (icon = test::dockedInTrayer(x->windowTree())).has_value(); },
+                                 {}, patience))
+        << x->windowTree().toStdString() << application->output();
+    // Its end seen first: the icon that comes back may have the same number, as the server gives a client
+    // that connects the numbers of the one that left.
+    xcb_connection_t* killer = xcb_connect(x->name().toLocal8Bit().constData(), nullptr);
+    const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(killer, icon->id, XCB_CW_EVENT_MASK, &structure);
+    xcb_kill_client(killer, icon->id);
+    xcb_flush(killer);
+    bool ended = false;
+    EXPECT_TRUE(test::runQtUntil(
+        [&] {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(killer)) {
+                ended = ended || (event->response_type & 0x7f) == XCB_DESTROY_NOTIFY;
+                std::free(event);
+            }
+            return ended;
+        },
+        {}, patience));
+    xcb_disconnect(killer);
+    EXPECT_TRUE(test::runQtUntil([&] { return docked(); }, {}, patience))
+        << x->windowTree().toStdString() << application->output();
+    // Where the system has a journal, the lines are there instead.
+    if (!std::filesystem::exists("/run/systemd/journal/socket")) {
+        EXPECT_TRUE(test::runQtUntil(
+            [&] {
+                return application->output().find("connected again to the X display") != std::string::npos;
+            },
+            {}, patience))
+            << application->output();
+        EXPECT_NE(application->output().find("lost the connection to the X display"), std::string::npos);
     }
 }
 
