@@ -21,7 +21,9 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -122,6 +124,19 @@ TEST(WaylandDesktop, ACompositorThatNeverAnswersCostsAReadingItsPatienceAtMost) 
         << compositor.taken();
 }
 
+// The processor time this process takes while `work` runs.
+std::chrono::microseconds processorTimeOver(const std::function<void()>& work) {
+    const auto used = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    };
+    const auto before = used();
+    work();
+    return used() - before;
+}
+
 // A compositor of the test's own, its runtime folder that of `home`, on `socket`.
 std::unique_ptr<test::AgentProcess> startWeston(const std::filesystem::path& home, const std::string& socket,
                                                 const std::vector<std::string>& output) {
@@ -134,7 +149,8 @@ std::unique_ptr<test::AgentProcess> startWeston(const std::filesystem::path& hom
 }
 
 // Weston's output at twice the scale reads in its logical pixels, not its mode's; while weston is gone the
-// desktop keeps the reading it has, and once weston comes back with another output it reads that one.
+// desktop keeps the reading it has and the event loop idles, and once weston comes back with another output
+// it reads that one.
 TEST(WaylandDesktop, FollowsWestonThroughARestart) {
     if (QStandardPaths::findExecutable(QStringLiteral("weston")).isEmpty()) {
         GTEST_SKIP() << "weston is not installed";
@@ -151,6 +167,9 @@ TEST(WaylandDesktop, FollowsWestonThroughARestart) {
 
     weston->signal(SIGTERM);
     ASSERT_TRUE(weston->waitForExit(patience).has_value());
+    // The event loop idles with the connection gone: it takes less than a quarter of the time it runs.
+    const auto ran = processorTimeOver([] { test::runQtUntil([] { return false; }, {}, 1s); });
+    EXPECT_LT(ran, 250ms);
     EXPECT_EQ(desktop.logical(), QRect(0, 0, 1600, 1000));
 
     weston = startWeston(home.path(), "wayland-weston", {"--width=1280", "--height=720"});
