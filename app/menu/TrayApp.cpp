@@ -90,6 +90,7 @@ TrayApp::TrayApp(std::shared_ptr<AppState> state, Updater& updater, Scheduler& s
 
     connect(&icon_, &TrayIconSwitch::xembedIconClicked, this, &TrayApp::togglePanel);
     connect(&icon_, &TrayIconSwitch::itemActivated, this, [this](QPoint at) { togglePanelAt(at); });
+    followHostPixelScale();
     connect(state_.get(), &AppState::changed, this, &TrayApp::render);
     render();
 }

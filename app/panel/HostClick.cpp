@@ -6,6 +6,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -67,14 +68,25 @@ bool onAPanelsOrigin(QPoint point, const QList<PanelScreen>& screens) {
     return point.x() == screen.whole.left() || point.y() == screen.whole.top();
 }
 
+// The compositor's desktop, followed from when it is first needed under Xwayland, for as long as the
+// application runs; none where Qt's windows do not go through Xwayland.
+WaylandDesktop* xwaylandDesktop() {
+    static QPointer<WaylandDesktop> desktop;
+    if (!desktop && runsOnXwayland()) {
+        desktop = new WaylandDesktop({}, QCoreApplication::instance());
+    }
+    return desktop;
+}
+
 // How many of the X screen's pixels make one of the host's, as things are now.
 qreal hostScaleNow() {
-    xcb_connection_t* x = runsOnXwayland() ? qtXConnection() : nullptr;
+    WaylandDesktop* const compositor = xwaylandDesktop();
+    xcb_connection_t* x = compositor ? qtXConnection() : nullptr;
     if (!x) {
         return 1;
     }
     const xcb_screen_t& screen = *xcb_setup_roots_iterator(xcb_get_setup(x)).data;
-    const std::optional<QRect> desktop = waylandLogicalDesktop();
+    const std::optional<QRect> desktop = compositor->logical();
     return hostPixelScale({screen.width_in_pixels, screen.height_in_pixels},
                           desktop ? std::optional(desktop->size()) : std::nullopt);
 }
@@ -112,6 +124,10 @@ qreal hostPixelScale(QSize xScreen, std::optional<QSize> desktop) {
         return 1;
     }
     return qreal(xScreen.width()) / desktop->width();
+}
+
+void followHostPixelScale() {
+    xwaylandDesktop();
 }
 
 std::optional<QPoint> knownPointer() {

@@ -26,6 +26,11 @@ QPoint hostClickPoint(QPoint reported, qreal hostScale, std::optional<QPoint> po
 // compositor's desktop is unknown.
 qreal hostPixelScale(QSize xScreen, std::optional<QSize> desktop);
 
+// Starts following what the host's pixels are where only the compositor tells, under Xwayland, over a
+// connection to it kept open, so that its answer is there before the first click; without it, that click
+// starts it.
+void followHostPixelScale();
+
 // Where the pointer is, where the application can know it: on X11, and not under Xwayland, where it is where
 // an X window last saw it.
 std::optional<QPoint> knownPointer();

@@ -56,6 +56,12 @@ std::optional<QRect> contentOf(const QJsonObject& node, xcb_window_t window) {
     return std::nullopt;
 }
 
+// The socket sway takes commands on, in its runtime folder `run`.
+QString commandSocketIn(const std::filesystem::path& run) {
+    const QDir folder(QString::fromStdString(run.string()));
+    return folder.filePath(folder.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System).value(0));
+}
+
 } // namespace
 
 std::optional<std::string> SwaySession::whyNot() {
@@ -123,6 +129,7 @@ SwaySession::run(const QString& program, const std::vector<std::string>& argumen
                  std::vector<std::pair<std::string, std::string>> environment) const {
     environment.emplace_back("DISPLAY", xDisplay_.toStdString());
     environment.emplace_back("WAYLAND_DISPLAY", waylandDisplay_);
+    environment.emplace_back("SWAYSOCK", commandSocketIn(home_ / "run").toStdString());
     return runProgram(home_, program, arguments, std::move(environment));
 }
 
@@ -153,10 +160,8 @@ std::optional<QRect> SwaySession::shownAt(xcb_window_t window, const QRect& plac
     if (!byTheWindowManager) {
         return place;
     }
-    const QDir run(QString::fromStdString((home_ / "run").string()));
-    const QStringList sockets = run.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
     QProcess tree;
-    tree.start(QStringLiteral("swaymsg"), {QStringLiteral("-s"), run.filePath(sockets.value(0)),
+    tree.start(QStringLiteral("swaymsg"), {QStringLiteral("-s"), commandSocketIn(home_ / "run"),
                                            QStringLiteral("-t"), QStringLiteral("get_tree")});
     tree.waitForFinished(std::chrono::milliseconds(patience).count());
     return contentOf(QJsonDocument::fromJson(tree.readAllStandardOutput()).object(), window);

@@ -29,11 +29,13 @@ public:
     SwaySession(const SwaySession&) = delete;
     SwaySession& operator=(const SwaySession&) = delete;
 
+    // Its Wayland display's name, in its runtime folder `run` below its home.
+    const std::string& waylandDisplay() const noexcept { return waylandDisplay_; }
     // Its Xwayland's display, ":N".
     const QString& xDisplay() const noexcept { return xDisplay_; }
 
-    // `program`, found on the path, with `arguments`, in this session (its Wayland display and its Xwayland
-    // named), and these variables over the test's.
+    // `program`, found on the path, with `arguments`, in this session (its Wayland display, its Xwayland and
+    // its command socket named), and these variables over the test's.
     std::unique_ptr<AgentProcess>
     run(const QString& program, const std::vector<std::string>& arguments,
         std::vector<std::pair<std::string, std::string>> environment = {}) const;
