@@ -29,6 +29,8 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -397,13 +399,17 @@ void menus() {
     menu("sleep-unknown", sleepUnread, 1);
 }
 
-// The guide's window over scripted services that `prepare` sets, driven to a state by `drive`. The
-// services are never freed: the flow's work may still run on them after the picture is taken.
+// The guide's scripted services, kept until every picture is taken: a flow's work may still run on them
+// after its own picture is.
+std::vector<std::unique_ptr<test::ScriptedOnboarding>> guideServices;
+
+// The guide's window over scripted services that `prepare` sets, driven to a state by `drive`.
 void onboarding(const std::string& name, const std::function<void(test::ScriptedOnboarding&)>& prepare,
                 const std::function<void(app::OnboardingWindow&)>& drive = {}) {
     test::AppStateForViews views;
     views.agentHolds({}, std::nullopt);
-    auto* scripted = new test::ScriptedOnboarding(views.scheduler);
+    auto* scripted =
+        guideServices.emplace_back(std::make_unique<test::ScriptedOnboarding>(views.scheduler)).get();
     prepare(*scripted);
     const auto pairing = std::make_shared<test::ScriptedPairingService>();
     pairing->window =
@@ -654,5 +660,7 @@ int main(int argc, char** argv) {
     revokeDialogs();
     trayIcons();
     panelGrowingAtABottomTray();
+    // Their settings' folders go with them.
+    guideServices.clear();
     return allFitted ? 0 : 1;
 }

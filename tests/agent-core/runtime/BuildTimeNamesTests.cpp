@@ -3,9 +3,11 @@
 #include "agent-core/runtime/TestHarness.hpp"
 #include "platform/files/UserFolders.hpp"
 #include "platform/json/Reader.hpp"
+#include "tests/support/EnvironmentOverride.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace kestrava {
@@ -54,6 +56,19 @@ TEST(TestHarness, TestProgramsKnowTheyAreTestsAndKeepToAHomeOfTheirOwn) {
     EXPECT_TRUE(home.filename().string().starts_with("kestrava-test-")) << home;
     EXPECT_EQ(files::dataHome(), home / "data");
     EXPECT_EQ(files::stateHome(), home / "state");
+}
+
+// GoogleTest starts a death test's child as the program afresh, and the child runs the test again up to
+// its death: it keeps to the home its parent made, so that one that dies leaves no folder behind. The
+// temporary folder given to it is in that home, where the test run again in the child finds it too.
+TEST(TestHarnessDeathTest, AChildThatDiesLeavesNoFolderBehind) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::filesystem::path temporary = files::homeDirectory() / "temporary";
+    std::filesystem::create_directories(temporary);
+    const test::EnvironmentOverride temporaryFolder("TMPDIR", temporary.string());
+    EXPECT_DEATH(std::abort(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(temporary));
+    std::filesystem::remove_all(temporary);
 }
 
 } // namespace
