@@ -27,21 +27,9 @@ std::optional<uint8_t> xinputOpcode(xcb_connection_t* x) {
 } // namespace
 
 XPointerPresses::XPointerPresses(const QString& display) : x_(display) {
-    if (!x_.connected()) {
-        return;
-    }
-    xcb_connection_t* x = x_.get();
-    xinput_ = xinputOpcode(x);
-    if (!xinput_) {
-        return;
-    }
-    struct {
-        xcb_input_event_mask_t head;
-        uint32_t bits;
-    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
-    xcb_input_xi_select_events(x, x_.screen().root, 1, &mask.head);
     connect(&x_, &XConnection::received, this, &XPointerPresses::take);
-    x_.flush();
+    connect(&x_, &XConnection::renewed, this, &XPointerPresses::listen);
+    listen();
 }
 
 XPointerPresses::~XPointerPresses() = default;
@@ -58,6 +46,23 @@ std::optional<uint64_t> XPointerPresses::count() {
         std::free(event);
     }
     return presses_;
+}
+
+void XPointerPresses::listen() {
+    if (!x_.connected()) {
+        return;
+    }
+    xcb_connection_t* x = x_.get();
+    xinput_ = xinputOpcode(x);
+    if (!xinput_) {
+        return;
+    }
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t bits;
+    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
+    xcb_input_xi_select_events(x, x_.screen().root, 1, &mask.head);
+    x_.flush();
 }
 
 void XPointerPresses::take(const xcb_generic_event_t& event) {

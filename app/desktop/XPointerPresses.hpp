@@ -10,8 +10,8 @@
 namespace kestrava::app {
 
 // Counts the presses of the pointer's buttons on an X display, wherever they land, as its server tells every
-// client that asks (XInput 2's raw events, which no grab withholds), over a connection of its own.
-// Interface thread.
+// client that asks (XInput 2's raw events, which no grab withholds), over a connection of its own, asking
+// again on the connection that replaces one that was cut. Interface thread.
 class XPointerPresses final : public QObject {
 public:
     // On the X display `display` names; counts nothing for an empty name, one that cannot be reached, or a
@@ -24,6 +24,8 @@ public:
     std::optional<uint64_t> count();
 
 private:
+    // Asks the server for the presses.
+    void listen();
     void take(const xcb_generic_event_t& event);
 
     XConnection x_;
