@@ -51,7 +51,7 @@ Qt::WindowFlags windowFlagsOf(PanelKind kind) {
 TrayApp::TrayApp(std::shared_ptr<AppState> state, Updater& updater, Scheduler& scheduler, QDBusConnection bus,
                  const QString& xDisplay)
     : state_(std::move(state)), updater_(updater), scheduler_(scheduler), autoOpener_(scheduler),
-      icon_(commands_, bus, scheduler, xDisplay, this), overview_(bus, scheduler, this) {
+      icon_(commands_, bus, scheduler, xDisplay, this), overview_(bus, scheduler, this), toggle_(xDisplay) {
     windows_.define(QStringLiteral("pairing"), [this] { return new PairingWindow(state_); });
     windows_.define(QStringLiteral("settings"), [this] {
         auto* window = new SettingsView(state_, std::make_shared<PkexecAdminRunner>(),
@@ -88,7 +88,8 @@ TrayApp::TrayApp(std::shared_ptr<AppState> state, Updater& updater, Scheduler& s
     commands_.addSeparator();
     connect(commands_.addAction(uiText("Thoát Kestrava")), &QAction::triggered, qApp, &QApplication::quit);
 
-    connect(&icon_, &TrayIconSwitch::xembedIconClicked, this, &TrayApp::togglePanel);
+    connect(&icon_, &TrayIconSwitch::xembedIconClicked, this, &TrayApp::iconClicked);
+    connect(&icon_, &TrayIconSwitch::shownChanged, this, &TrayApp::trayCame);
     connect(&icon_, &TrayIconSwitch::itemActivated, this, [this](QPoint at) { togglePanelAt(at); });
     followHostPixelScale();
     connect(state_.get(), &AppState::changed, this, &TrayApp::render);
@@ -135,6 +136,21 @@ void TrayApp::togglePanel() {
     overview_.leaveThen([this] { openPanel(); });
 }
 
+void TrayApp::iconClicked() {
+    if (toggle_.closedByThisClick(knownPointer()) && !(panel_ && panel_->isVisible())) {
+        return;
+    }
+    togglePanel();
+}
+
+void TrayApp::trayCame() {
+    // The icon opens the panel from now on, where it hangs from the icon. A window a host's click opened,
+    // before the watcher told of its host, came from the tray itself.
+    if (trayAvailable() && panel_ && panelKind_ == PanelKind::window && !hostClick_) {
+        panel_->close();
+    }
+}
+
 void TrayApp::openPanel() {
     // A closed panel may not be deleted yet.
     if (panel_ && panel_->isVisible()) {
@@ -145,6 +161,7 @@ void TrayApp::openPanel() {
                                .hostClick = hostClick_,
                                .pointer = knownPointer()};
     panel_ = makePanel();
+    toggle_.follow(*panel_);
     if (panelKind_ == PanelKind::activatedWindow) {
         keepPanelPlaced(*panel_, request, [this] {
             QMetaObject::invokeMethod(this, &TrayApp::reopenPanelUnmanaged, Qt::QueuedConnection);
@@ -191,7 +208,7 @@ void TrayApp::openWindow(const QString& id) {
 
 void TrayApp::togglePanelAt(QPoint hostPoint) {
     hostClick_ = hostClickNow(hostPoint);
-    togglePanel();
+    iconClicked();
 }
 
 QWidget* TrayApp::makePanel() {

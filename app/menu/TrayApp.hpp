@@ -5,6 +5,7 @@
 #include "app/menu/OnboardingAutoOpener.hpp"
 #include "app/menu/WindowManager.hpp"
 #include "app/panel/PanelKind.hpp"
+#include "app/panel/PanelToggle.hpp"
 #include "app/state/AppState.hpp"
 #include "app/system/Updater.hpp"
 #include "app/tray/TrayIconSwitch.hpp"
@@ -42,13 +43,17 @@ public:
     // (or none).
     void bringForward(const QString& activationToken = {});
     // Opens the panel where a host reported a click on the item, in the screen's own pixels; closes it
-    // when it is open.
+    // when it is open, or leaves it closed when the click's press closed it.
     void togglePanelAt(QPoint hostPoint);
 
 private:
     // The shield, and the context menu's "Thêm iPhone…" enabled when the panel's row is.
     void render();
     void togglePanel();
+    // A click on the shield, whose press may have closed the panel already.
+    void iconClicked();
+    // The shield shows in a tray that came after the panel opened as a window for want of one.
+    void trayCame();
     // Opens the panel unless it is open.
     void openPanel();
     // The window manager put the panel elsewhere than it asked: the panel is shown again, and from now on,
@@ -71,6 +76,7 @@ private:
     // start) hangs there too.
     std::optional<QPoint> hostClick_;
     QPointer<QWidget> panel_;
+    PanelToggle toggle_;
     PanelKind panelKind_ = PanelKind::window;
     // The window manager put a panel elsewhere than it asked to be.
     bool windowManagerPlacesItself_ = false;

@@ -9,7 +9,6 @@
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -20,6 +19,8 @@ namespace {
 constexpr qint64 nearThePointer = 48;
 // How far from a screen's edge a bar that reserves nothing can hold a tray.
 constexpr qint64 barDepth = 64;
+// A screen's sides, in the order `Bars` counts them: top, bottom, left, right.
+constexpr unsigned sideCount = 4;
 
 // `point` multiplied by `factor`, kept within the int range.
 QPoint scaled(QPoint point, qreal factor) {
@@ -35,7 +36,7 @@ qint64 distance(QPoint from, QPoint to) {
 }
 
 // The bars of a screen a point lies in, where a tray can be: a strip a panel reserves, or near the screen's
-// edge, one bit per side (top, bottom, left, right). No sides where it lies off every screen.
+// edge, one bit per side. No sides where it lies off every screen.
 struct Bars {
     const PanelScreen* screen = nullptr;
     unsigned sides = 0;
@@ -51,15 +52,47 @@ Bars barsHolding(QPoint point, const QList<PanelScreen>& screens) {
     if (!whole.contains(point)) {
         return {};
     }
-    const bool inBar[] = {point.y() < free.top() || qint64(point.y()) - whole.top() < barDepth,
-                          point.y() > free.bottom() || qint64(whole.bottom()) - point.y() < barDepth,
-                          point.x() < free.left() || qint64(point.x()) - whole.left() < barDepth,
-                          point.x() > free.right() || qint64(whole.right()) - point.x() < barDepth};
+    const bool inBar[sideCount] = {point.y() < free.top() || qint64(point.y()) - whole.top() < barDepth,
+                                   point.y() > free.bottom() || qint64(whole.bottom()) - point.y() < barDepth,
+                                   point.x() < free.left() || qint64(point.x()) - whole.left() < barDepth,
+                                   point.x() > free.right() || qint64(whole.right()) - point.x() < barDepth};
     Bars bars{&screen};
-    for (unsigned side = 0; side < std::size(inBar); ++side) {
+    for (unsigned side = 0; side < sideCount; ++side) {
         bars.sides |= inBar[side] ? 1U << side : 0U;
     }
     return bars;
+}
+
+// How deep the strip is that a panel reserves at `side` (as in `Bars`) of `screen`; 0 where it reserves none.
+qint64 reservedDepth(const PanelScreen& screen, unsigned side) {
+    const QRect& whole = screen.whole;
+    const QRect& free = screen.free;
+    const qint64 depths[sideCount] = {
+        qint64(free.top()) - whole.top(), qint64(whole.bottom()) - free.bottom(),
+        qint64(free.left()) - whole.left(), qint64(whole.right()) - free.right()};
+    return depths[side];
+}
+
+// Whether the host reported the size of the bar the pointer is in rather than a place, as a host that
+// reports its panel's height does: x 0, y the depth of the strip the bar reserves, in the screen's pixels,
+// the host's own at 2× or Qt's.
+bool aBarsSize(QPoint reported, const Bars& pointersBars) {
+    if (reported.x() != 0 || !pointersBars.any()) {
+        return false;
+    }
+    const qreal scale = pointersBars.screen->scale;
+    for (unsigned side = 0; side < sideCount; ++side) {
+        const qint64 depth = reservedDepth(*pointersBars.screen, side);
+        if ((pointersBars.sides & (1U << side)) == 0 || depth <= 0) {
+            continue;
+        }
+        for (const qreal hostPixel : {qreal(1), qreal(2), scale}) {
+            if (std::abs(reported.y() * hostPixel - depth * scale) <= 1) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Whether `point` is where a panel starts: on its screen's left or top edge, as a panel's origin is.
@@ -113,7 +146,10 @@ QPoint hostClickPoint(QPoint reported, qreal hostScale, std::optional<QPoint> po
     }
     const Bars hostsBars = barsHolding(inScreenPixels, screens);
     const Bars pointersBars = barsHolding(*pointer, screens);
-    if (hostsBars.any() && !(hostsBars.shares(pointersBars) && onAPanelsOrigin(inScreenPixels, screens))) {
+    const bool aPanelsOriginOrSize =
+        (hostsBars.shares(pointersBars) && onAPanelsOrigin(inScreenPixels, screens)) ||
+        aBarsSize(reported, pointersBars);
+    if (hostsBars.any() && !aPanelsOriginOrSize) {
         return inScreenPixels;
     }
     return pointersBars.any() ? *pointer : inScreenPixels;

@@ -12,10 +12,11 @@ namespace kestrava::app {
 // Where the user clicked the application's item, in Qt's coordinates, from the point its host reported,
 // in units of `hostScale` of the screen's own pixels, and where the pointer was as the report came, where
 // that is known. Hosts report the click in the screen's own pixels, in their own logical pixels (a GTK tray
-// at its own 2×), the icon's edge, or their panel's origin; on X11 the pointer is on the icon just clicked.
-// So a reading of the host's point near the pointer is the click. Else the host's point holds where a tray
-// can be (a strip a panel reserves, or near a screen's edge), unless it is a panel's origin (its left or top
-// edge) on the bar the pointer is in; then the pointer, where a tray can be, is; else the host's point is
+// at its own 2×), the icon's edge, their panel's origin, or their panel's size (x 0, y its height); on X11
+// the pointer is on the icon just clicked. So a reading of the host's point near the pointer is the click.
+// Else the host's point holds where a tray can be (a strip a panel reserves, or near a screen's edge), unless
+// it is a panel's origin (its left or top edge) on the bar the pointer is in, or the size of the bar the
+// pointer is in, wherever that bar is; then the pointer, where a tray can be, is; else the host's point is
 // (an activation from the keyboard). `screens` is not empty.
 QPoint hostClickPoint(QPoint reported, qreal hostScale, std::optional<QPoint> pointer,
                       const QList<PanelScreen>& screens);

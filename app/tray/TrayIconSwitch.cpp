@@ -75,12 +75,15 @@ void TrayIconSwitch::choose() {
     } else {
         xembedIcon_->withdraw();
     }
-    shown_ = chosen;
+    const bool changed = chosen != std::exchange(shown_, chosen);
     settled_ = chosen != TrayIcon::ownItem || standing != ItemStanding::pending;
     if (settled_) {
         for (const auto& then : std::exchange(whenSettled_, {})) {
             then();
         }
+    }
+    if (changed) {
+        emit shownChanged();
     }
 }
 

@@ -55,6 +55,8 @@ signals:
     void itemActivated(QPoint at);
     // A primary click on the XEmbed icon.
     void xembedIconClicked();
+    // What shows is another than before.
+    void shownChanged();
 
 private:
     void choose();

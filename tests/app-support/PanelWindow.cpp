@@ -8,7 +8,7 @@
 
 namespace kestrava::test {
 
-std::optional<PanelWindow> panelWindowIn(const QString& tree) {
+std::optional<PanelWindow> panelWindowIn(const QString& tree, QSize atLeast) {
     const QRegularExpression window(QStringLiteral("^(\\s*)0x([0-9a-f]+) (.*)$"));
     const QRegularExpression panel(QStringLiteral("^\"Kestrava\": \\(\".*\\s(\\d+)x(\\d+)\\+-?\\d+\\+-?\\d+"
                                                   "\\s+\\+(-?\\d+)\\+(-?\\d+)$"));
@@ -27,10 +27,13 @@ std::optional<PanelWindow> panelWindowIn(const QString& tree) {
             inAFrame = found.captured(3).startsWith(QLatin1String("(has no name): ()"));
         }
         const auto place = panel.match(found.captured(3));
-        if (place.hasMatch() && (depth == topLevel || (inAFrame && depth == topLevel + 3))) {
+        if (!place.hasMatch() || (depth != topLevel && !(inAFrame && depth == topLevel + 3))) {
+            continue;
+        }
+        const QSize size(place.captured(1).toInt(), place.captured(2).toInt());
+        if (size.expandedTo(atLeast) == size) {
             return PanelWindow{found.captured(2).toUInt(nullptr, 16),
-                               QRect(place.captured(3).toInt(), place.captured(4).toInt(),
-                                     place.captured(1).toInt(), place.captured(2).toInt())};
+                               QRect(QPoint(place.captured(3).toInt(), place.captured(4).toInt()), size)};
         }
     }
     return std::nullopt;

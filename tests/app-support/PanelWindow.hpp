@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <optional>
 #include <xcb/xcb.h>
@@ -9,12 +10,13 @@ namespace kestrava::test {
 
 // A top-level panel window of the application in xwininfo's tree, alone or in a window manager's frame,
 // and its place in the screen's pixels (Qt's hidden leader window of the same title has no class, and its
-// icon docked in a tray lies in the tray's window).
+// icon docked in a tray lies in the tray's window); only one at least `atLeast` big where given, so that the
+// icon's tooltip, a window of the same title, does not count.
 struct PanelWindow {
     xcb_window_t id;
     QRect place;
 };
-std::optional<PanelWindow> panelWindowIn(const QString& tree);
+std::optional<PanelWindow> panelWindowIn(const QString& tree, QSize atLeast = {});
 
 // The window the window manager names active on the X `display`; none where it names none.
 xcb_window_t activeWindowOn(const QString& display);

@@ -20,9 +20,10 @@ using namespace std::chrono_literals;
 // It starts slowly on a busy machine.
 constexpr auto patience = 60s;
 
-// trayer's arguments for a tray at the top right, reserving a strip of `reservedHeight` where given.
-std::vector<std::string> argumentsFor(std::optional<int> reservedHeight) {
-    std::vector<std::string> arguments{"--edge", "top", "--align", "right"};
+// trayer's arguments for a tray at the right of `edge`, reserving a strip of `reservedHeight` where given.
+std::vector<std::string> argumentsFor(std::optional<int> reservedHeight, TrayerEdge edge) {
+    std::vector<std::string> arguments{"--edge", edge == TrayerEdge::top ? "top" : "bottom", "--align",
+                                       "right"};
     if (reservedHeight) {
         arguments.insert(arguments.end(), {"--height", std::to_string(*reservedHeight), "--SetDockType",
                                            "true", "--SetPartialStrut", "true"});
@@ -41,8 +42,8 @@ qsizetype depthOf(const QString& line) {
 
 } // namespace
 
-Trayer::Trayer(const XvfbDisplay& display, std::optional<int> reservedHeight)
-    : process_(display.run(QStringLiteral("trayer"), argumentsFor(reservedHeight))) {
+Trayer::Trayer(const XvfbDisplay& display, std::optional<int> reservedHeight, TrayerEdge edge)
+    : process_(display.run(QStringLiteral("trayer"), argumentsFor(reservedHeight, edge))) {
     app::XConnection x(display.name());
     const app::XEmbedTrayWatch tray(x);
     if (!runQtUntil([&] { return tray.present(); }, {}, patience)) {

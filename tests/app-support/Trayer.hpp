@@ -10,12 +10,16 @@
 
 namespace kestrava::test {
 
-// trayer, a real XEmbed tray, at the top right of an X server of the test's own: made once its tray is
-// there (std::runtime_error when it is not in time), ended with the object. Given a height, it is a bar that
-// high along the screen's top, which asks the window manager to keep its strip out of the free area.
+// The edge of the screen trayer's bar lies along.
+enum class TrayerEdge { top, bottom };
+
+// trayer, a real XEmbed tray, at the right of the top (or bottom) of an X server of the test's own: made once
+// its tray is there (std::runtime_error when it is not in time), ended with the object. Given a height, it is
+// a bar that high along that edge, which asks the window manager to keep its strip out of the free area.
 class Trayer {
 public:
-    explicit Trayer(const XvfbDisplay& display, std::optional<int> reservedHeight = std::nullopt);
+    explicit Trayer(const XvfbDisplay& display, std::optional<int> reservedHeight = std::nullopt,
+                    TrayerEdge edge = TrayerEdge::top);
     ~Trayer();
     Trayer(const Trayer&) = delete;
     Trayer& operator=(const Trayer&) = delete;

@@ -123,7 +123,8 @@ TEST(PanelAnchor, FromWhatTheApplicationKnows) {
 // the scale given), mapped through the screen that holds it, where the pointer is not known (Xwayland). Where
 // the pointer is known, as on X11, the reading of the host's point near it is the click (in the screen's
 // pixels, or the host's logical ones at 2×). Else the host's point holds where a tray can be, as after an
-// activation from the keyboard, unless it is a panel's origin on the pointer's bar; then the pointer is.
+// activation from the keyboard, unless it is a panel's origin on the pointer's bar or the size of the bar
+// the pointer is in (x 0, y its depth); then the pointer is.
 TEST(HostClick, IsWhereTheHostSaysOrWhereThePointerIs) {
     const auto pointerAt = [](int x, int y) { return std::optional(QPoint(x, y)); };
     const std::optional<QPoint> unknown;
@@ -170,6 +171,26 @@ TEST(HostClick, IsWhereTheHostSaysOrWhereThePointerIs) {
               1,
               pointerAt(3150, 1005),
               {3150, 1005}},
+             {"a bottom panel's height, the pointer on its icon",
+              {0, 40},
+              1,
+              pointerAt(3150, 1005),
+              {3150, 1005}},
+             {"a bottom panel's height at GTK's 2×, the pointer on its icon",
+              {0, 20},
+              1,
+              pointerAt(3150, 1005),
+              {3150, 1005}},
+             {"a right panel's width at 150 %, the pointer on its icon",
+              {0, 45},
+              1,
+              pointerAt(6784 + 1270, 400),
+              {6784 + 1270, 400}},
+             {"no bar's size at the left edge, the pointer on an icon in the bottom panel",
+              {0, 300},
+              1,
+              pointerAt(3150, 1005),
+              {0, 300}},
              {"logical pixels of a tray at 2× on a screen at 1×",
               {900, 7},
               1,

@@ -335,6 +335,42 @@ protected:
         return found.hasMatch() ? std::optional(xcb_window_t(found.captured(1).toUInt(nullptr, 16)))
                                 : std::nullopt;
     }
+    // The application as it starts for a user who has been through the first-run guide: with no window
+    // open.
+    void asAReturningUser() const {
+        std::filesystem::create_directories(home / "config/kestrava");
+        std::ofstream(home / "config/kestrava/Kestrava.conf") << "[General]\nonboardingDone=true\n";
+    }
+    // The panel, which the icon's tooltip, a small window of the same title, is not.
+    std::optional<test::PanelWindow> panel() const {
+        return test::panelWindowIn(x->windowTree(), {150, 150});
+    }
+    // Whether the panel stays open a second more.
+    bool panelStays() const {
+        test::runQtUntil([] { return false; }, {}, 1s);
+        return panel().has_value();
+    }
+    // Where trayer shows the application's icon drawn with its red shield, once it does; none while it does
+    // not.
+    std::optional<QRect> iconDrawnInTrayer() const {
+        const auto docked = test::dockedInTrayer(x->windowTree());
+        return docked && !docked->place.isEmpty() &&
+                       redPixelsIn(screenPixels(x->name(), docked->place)) >
+                           docked->place.width() * docked->place.height() / 8
+                   ? std::optional(docked->place)
+                   : std::nullopt;
+    }
+    // The primary button pressed or released at `at`, as a person's click does.
+    void button(const char* upOrDown, QPoint at) const {
+        EXPECT_EQ(x->run(QStringLiteral("xdotool"),
+                         {"mousemove", std::to_string(at.x()), std::to_string(at.y()), upOrDown, "1"})
+                      ->waitForExit(patience),
+                  0);
+    }
+    // The button held down as long as a person holds it.
+    static void hold(std::chrono::milliseconds time) {
+        test::runQtUntil([] { return false; }, {}, time);
+    }
     // A host's click on the application's item, reported at `point`.
     void activateItemAt(QPoint point) const {
         const QDBusMessage activated =
@@ -565,6 +601,141 @@ TEST_F(RealApplicationTest, OnX11ThePanelOpensAtTheIconWhateverPointItsHostRepor
         end(*application);
         application.reset();
     }
+}
+
+// On a bottom bar, a host that reports its panel's size rather than the click, x 0 and y the bar's height, as
+// MATE's notification area does: the panel opens at the icon the pointer is on, above the bar, and stays.
+TEST_F(RealApplicationTest, OnX11ThePanelOpensAtTheIconOfABottomBarWhoseHostReportsItsSize) {
+    if (const auto missing =
+            test::XvfbDisplay::whyMissing({QStringLiteral("openbox"), QStringLiteral("xprop")})) {
+        GTEST_SKIP() << *missing;
+    }
+    asAReturningUser();
+    trayer.reset();
+    const auto manager = x->run(QStringLiteral("openbox"), {});
+    // The bar starts once the window manager has, which leaves the bar's strip out of the free area.
+    ASSERT_TRUE(test::runQtUntil([&] { return x->freeArea().isValid(); }, {}, patience)) << manager->output();
+    trayer.emplace(*x, 40, test::TrayerEdge::bottom);
+    ASSERT_TRUE(test::runQtUntil([&] { return x->freeArea() == QRect(0, 0, 1280, 760); }, {}, patience))
+        << manager->output();
+    const QPoint icon(1100, 780);
+    x->prepareDesktop(96, icon);
+    test::PlayedWatcher watcher(bus.address(), {});
+    watcher.start();
+    startApplication();
+    // Listed, and the watcher's answer on its host given: the host's click comes after it.
+    ASSERT_TRUE(test::runQtUntil(
+        [&] { return watcher.listed().contains(itemService()) && watcher.received() >= 2; }, {}, patience))
+        << application->output();
+
+    activateItemAt(QPoint(0, 40));
+    // Ending at the icon, above the bar.
+    EXPECT_TRUE(test::runQtUntil(
+        [&] {
+            const auto shown = panel();
+            return shown && std::abs(shown->place.right() - icon.x()) <= 2 && shown->place.bottom() == 759;
+        },
+        {}, patience))
+        << x->windowTree().toStdString() << application->output();
+    EXPECT_TRUE(panelStays()) << x->windowTree().toStdString();
+    manager->signal(SIGTERM);
+    manager->waitForExit(patience);
+}
+
+// A click on the shield while the panel is open closes it, however long the button is held, though its
+// press closes the panel before the click reaches the application: on the XEmbed icon, which sees only the
+// release, and at a host, which reports the click once the button is up. The next click opens the panel
+// again, also after a press that closed it and that the host reported no click for.
+TEST_F(RealApplicationTest, ASecondClickOnTheIconClosesThePanel) {
+    if (const auto missing = test::XvfbDisplay::whyMissing({QStringLiteral("xdotool")})) {
+        GTEST_SKIP() << *missing;
+    }
+    asAReturningUser();
+    for (const bool atAHost : {false, true}) {
+        SCOPED_TRACE(atAHost ? "our item at a host" : "the XEmbed icon in trayer");
+        test::PlayedWatcher watcher(bus.address(), {});
+        if (atAHost) {
+            watcher.start();
+        }
+        startApplication();
+        std::optional<QRect> docked;
+        ASSERT_TRUE(test::runQtUntil(
+            [&] {
+                return atAHost ? watcher.listed().contains(itemService()) && watcher.received() >= 2
+                               : (docked = iconDrawnInTrayer()).has_value();
+            },
+            {}, patience))
+            << x->windowTree().toStdString() << application->output();
+        const QPoint icon = atAHost ? QPoint(1100, 10) : docked->center();
+        // The host reports the click once the button is up, where it reports it.
+        const auto release = [&](bool reported) {
+            button("mouseup", icon);
+            if (atAHost && reported) {
+                activateItemAt(icon);
+            }
+        };
+        const auto opens = [&] {
+            button("mousedown", icon);
+            hold(80ms);
+            release(true);
+            ASSERT_TRUE(test::runQtUntil([&] { return panel().has_value(); }, {}, patience))
+                << x->windowTree().toStdString() << application->output();
+            EXPECT_TRUE(panelStays()) << x->windowTree().toStdString();
+        };
+        const auto closes = [&](std::chrono::milliseconds held, bool reported) {
+            button("mousedown", icon);
+            EXPECT_TRUE(test::runQtUntil([&] { return !panel(); }, {}, patience))
+                << x->windowTree().toStdString();
+            hold(held);
+            release(reported);
+        };
+        for (const auto held : {80ms, 1500ms}) {
+            SCOPED_TRACE(held.count());
+            opens();
+            closes(held, true);
+            EXPECT_FALSE(panelStays()) << x->windowTree().toStdString() << application->output();
+        }
+        if (atAHost) {
+            opens();
+            closes(80ms, false);
+            opens();
+        }
+        end(*application);
+        application.reset();
+    }
+}
+
+// A tray that comes after the application, which showed the panel as a window for want of one, takes the
+// panel over: the window closes once the icon shows, and the first click on the icon opens the panel there.
+TEST_F(RealApplicationTest, ATrayThatComesLaterTakesThePanelOver) {
+    if (const auto missing = test::XvfbDisplay::whyMissing({QStringLiteral("xdotool")})) {
+        GTEST_SKIP() << *missing;
+    }
+    asAReturningUser();
+    trayer.reset();
+    startApplication();
+    ASSERT_TRUE(test::runQtUntil([&] { return panel().has_value(); }, {}, patience))
+        << x->windowTree().toStdString() << application->output();
+
+    trayer.emplace(*x);
+    std::optional<QRect> icon;
+    ASSERT_TRUE(test::runQtUntil([&] { return (icon = iconDrawnInTrayer()).has_value(); }, {}, patience))
+        << x->windowTree().toStdString() << application->output();
+    EXPECT_TRUE(test::runQtUntil([&] { return !panel(); }, {}, patience)) << x->windowTree().toStdString();
+
+    button("mousedown", icon->center());
+    hold(80ms);
+    button("mouseup", icon->center());
+    // It hangs from the icon.
+    EXPECT_TRUE(test::runQtUntil(
+        [&] {
+            const auto shown = panel();
+            return shown && shown->place.top() > icon->top() && shown->place.left() <= icon->right() &&
+                   shown->place.right() >= icon->left();
+        },
+        {}, patience))
+        << x->windowTree().toStdString() << application->output();
+    EXPECT_TRUE(panelStays()) << x->windowTree().toStdString();
 }
 
 // A watcher that holds its name and answers nothing, as a hung panel's, counts as absent: the icon shows
