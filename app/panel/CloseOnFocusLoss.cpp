@@ -1,11 +1,20 @@
 #include "app/panel/CloseOnFocusLoss.hpp"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QWidget>
+#include <chrono>
 
 namespace kestrava::app {
 namespace {
+
+using namespace std::chrono_literals;
+
+// How long after a window is first made active the focus may still come and go as the window manager hands
+// it about (sway's takes back at once the focus an X window takes unless the compositor gave it to that
+// program): no user turns away that soon.
+constexpr auto handover = 500ms;
 
 // Whether the focus went to something `window` asked for itself.
 bool heldByItsOwn(const QWidget& window) {
@@ -28,9 +37,11 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &window_) {
-            if (event->type() == QEvent::WindowActivate) {
-                wasActive_ = true;
-            } else if (event->type() == QEvent::WindowDeactivate && wasActive_ && !heldByItsOwn(window_)) {
+            if (event->type() == QEvent::WindowActivate && !firstActive_.isValid()) {
+                firstActive_.start();
+            } else if (event->type() == QEvent::WindowDeactivate && firstActive_.isValid() &&
+                       firstActive_.hasExpired(std::chrono::milliseconds(handover).count()) &&
+                       !heldByItsOwn(window_)) {
                 window_.close();
             }
         }
@@ -39,8 +50,8 @@ public:
 
 private:
     QWidget& window_;
-    // A window the desktop never made active has not been left.
-    bool wasActive_ = false;
+    // Since the window was first made active: a window the desktop never made active has not been left.
+    QElapsedTimer firstActive_;
 };
 
 } // namespace

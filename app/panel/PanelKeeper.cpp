@@ -1,6 +1,7 @@
 #include "app/panel/PanelKeeper.hpp"
 
 #include "app/panel/PanelPlacement.hpp"
+#include "app/panel/PlacedBySway.hpp"
 #include "app/ui/FitToScreen.hpp"
 #include "app/ui/WindowSize.hpp"
 
@@ -34,6 +35,11 @@ public:
         panel.winId();
         panel.installEventFilter(this);
         panel.adjustSize();
+        // Sway places a window it manages only at its own command, as asked.
+        sway_ = placedElsewhere_ ? PlacedBySway::attachTo(panel) : nullptr;
+        if (sway_) {
+            placedElsewhere_ = {};
+        }
         ui::keepFitting(panel, [this] { place(); });
         if (placedElsewhere_) {
             panel.windowHandle()->installEventFilter(this);
@@ -72,6 +78,9 @@ private:
         const QPoint at = frame.topLeft() + QPoint(around.left(), around.top());
         asked_.append(at);
         panel_.setGeometry(QRect(at, panel_.size()));
+        if (sway_) {
+            sway_->askFor(at);
+        }
     }
 
     // A window manager answers each place asked for in turn, possibly one asked later before one asked
@@ -92,6 +101,7 @@ private:
     QWidget& panel_;
     const PanelAnchor anchor_;
     std::function<void()> placedElsewhere_;
+    PlacedBySway* sway_ = nullptr;
     QList<QPoint> asked_;
     QTimer untilSettled_;
 };

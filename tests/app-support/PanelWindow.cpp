@@ -46,6 +46,15 @@ xcb_window_t activeWindowOn(const QString& display) {
     return active;
 }
 
+xcb_window_t focusedWindowOn(const QString& display) {
+    xcb_connection_t* x = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(x, xcb_get_input_focus(x), nullptr);
+    const xcb_window_t focused = focus ? focus->focus : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(focus);
+    xcb_disconnect(x);
+    return focused;
+}
+
 QStringList windowStatesOn(const QString& display, xcb_window_t window) {
     xcb_connection_t* x = xcb_connect(display.toLocal8Bit().constData(), nullptr);
     QStringList states;

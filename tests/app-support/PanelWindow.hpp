@@ -21,6 +21,9 @@ std::optional<PanelWindow> panelWindowIn(const QString& tree, QSize atLeast = {}
 // The window the window manager names active on the X `display`; none where it names none.
 xcb_window_t activeWindowOn(const QString& display);
 
+// The window that has the keys on the X `display`; none where none has.
+xcb_window_t focusedWindowOn(const QString& display);
+
 // The states the window manager gives `window` on the X `display`, by name.
 QStringList windowStatesOn(const QString& display, xcb_window_t window);
 

@@ -134,7 +134,9 @@ SwaySession::run(const QString& program, const std::vector<std::string>& argumen
 }
 
 bool SwaySession::press(const std::string& key) const {
-    return run(QStringLiteral("wtype"), {"-k", key})->waitForExit(patience) == 0;
+    // Its keyboard comes with a keymap of its own, which Xwayland takes a moment to make its own: a key
+    // pressed before then reaches X clients released only.
+    return run(QStringLiteral("wtype"), {"-s", "500", "-k", key})->waitForExit(patience) == 0;
 }
 
 QString SwaySession::windowTree() const {

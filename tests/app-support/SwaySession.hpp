@@ -34,13 +34,17 @@ public:
     // Its Xwayland's display, ":N".
     const QString& xDisplay() const noexcept { return xDisplay_; }
 
+    // Its Wayland display's socket.
+    std::filesystem::path waylandSocket() const { return home_ / "run" / waylandDisplay_; }
+
     // `program`, found on the path, with `arguments`, in this session (its Wayland display, its Xwayland and
-    // its command socket named), and these variables over the test's.
+    // its command socket named, as sway names them to the programs it starts), and these variables over the
+    // test's.
     std::unique_ptr<AgentProcess>
     run(const QString& program, const std::vector<std::string>& arguments,
         std::vector<std::pair<std::string, std::string>> environment = {}) const;
-    // Presses and releases `key` (an XKB key name) on a keyboard sway is given for it, as the user would on
-    // the window it has given the keys to.
+    // Presses and releases `key` (an XKB key name) on a keyboard sway is given for it, a moment after it
+    // comes, as the user would on the window it has given the keys to.
     bool press(const std::string& key) const;
     // What xwininfo says of its Xwayland's window tree, from the root; empty when it could not run.
     QString windowTree() const;

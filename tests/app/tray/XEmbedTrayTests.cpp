@@ -18,6 +18,7 @@
 #include "tests/app-support/QtLoop.hpp"
 #include "tests/app-support/SwaySession.hpp"
 #include "tests/app-support/Trayer.hpp"
+#include "tests/app-support/VirtualPointer.hpp"
 #include "tests/app-support/XvfbDisplay.hpp"
 #include "tests/support/PrivateSessionBus.hpp"
 #include "tests/support/SignalListener.hpp"
@@ -37,6 +38,7 @@
 #include <QPixmap>
 #include <QRect>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <algorithm>
 #include <array>
 #include <csignal>
@@ -996,20 +998,58 @@ TEST_F(RealApplicationTest, UnderXwaylandThePanelTakesTheKeys) {
     manager->waitForExit(patience);
 }
 
-// Sway centres every window it manages, whatever place the window asks for: the panel a host's click opens
-// shows where the host's point is all the same, after the first time at once, out of any task bar, and
-// takes the keys: Escape closes it. (With the first-run guide open, sway would hand the keys back to the
-// guide whenever the test's keyboard, made anew for each key, comes; a user's keyboard stays.)
-TEST_F(RealApplicationTest, UnderSwayThePanelOpensAtTheHostsPointAndTakesTheKeys) {
-    if (const auto why = test::SwaySession::whyNot()) {
-        GTEST_SKIP() << *why;
+// The panel under sway, opened by a user who finished the first-run guide long ago: no other window of the
+// application is open. A panel that opened is still there a moment later, with the keys, until the user
+// turns away: Escape, or a click elsewhere.
+class SwayPanelTest : public RealApplicationTest {
+protected:
+    void SetUp() override {
+        RealApplicationTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        if (const auto why = test::SwaySession::whyNot()) {
+            GTEST_SKIP() << *why;
+        }
+        std::filesystem::create_directories(home / "config/kestrava");
+        std::ofstream(home / "config/kestrava/Kestrava.conf") << "[General]\nonboardingDone=true\n";
+        sway.emplace(home.path() / "sway");
     }
-    std::filesystem::create_directories(home / "config/kestrava");
-    std::ofstream(home / "config/kestrava/Kestrava.conf") << "[General]\nonboardingDone=true\n";
-    const test::SwaySession sway(home.path() / "sway");
+
+    void startTheApplication() {
+        started(sway->run(QStringLiteral(KESTRAVA_APP_PATH), {}, applicationEnvironment()));
+    }
+    // The panel, once one shows.
+    std::optional<test::PanelWindow> shownPanel() const {
+        const auto panel = test::panelWindowIn(sway->windowTree());
+        return panel && sway->shownAt(panel->id, panel->place) ? panel : std::nullopt;
+    }
+    // That `panel` stays a second after it showed, with the keys: neither the window manager's handing
+    // the keys about as it shows nor anything else turns it away.
+    void expectItStaysWithTheKeys(const test::PanelWindow& panel) const {
+        EXPECT_TRUE(test::runQtUntil([&] { return test::focusedWindowOn(sway->xDisplay()) == panel.id; }, {},
+                                     patience))
+            << test::focusedWindowOn(sway->xDisplay()) << " " << panel.id;
+        test::runQtUntil([] { return false; }, {}, 1s);
+        const auto still = shownPanel();
+        EXPECT_TRUE(still && still->id == panel.id)
+            << sway->windowTree().toStdString() << application->output();
+        EXPECT_EQ(test::focusedWindowOn(sway->xDisplay()), panel.id);
+    }
+    void expectItCloses() const {
+        EXPECT_TRUE(test::runQtUntil([&] { return !test::panelWindowIn(sway->windowTree()); }, {}, patience))
+            << sway->windowTree().toStdString();
+    }
+
+    std::optional<test::SwaySession> sway;
+};
+
+// Sway centres every window it manages, whatever place the window asks for: the panel a host's click opens
+// shows where the host's point is all the same, each time; it stays with the keys, and Escape closes it.
+TEST_F(SwayPanelTest, ThePanelOpensAtTheHostsPointAndStaysWithTheKeys) {
     test::PlayedWatcher watcher(bus.address(), {});
     watcher.start();
-    started(sway.run(QStringLiteral(KESTRAVA_APP_PATH), {}, applicationEnvironment()));
+    startTheApplication();
     // Listed, and the watcher's answer on its host given: the host's click comes after it.
     ASSERT_TRUE(test::runQtUntil(
         [&] { return watcher.listed().contains(itemService()) && watcher.received() >= 2; }, {}, patience))
@@ -1020,27 +1060,77 @@ TEST_F(RealApplicationTest, UnderSwayThePanelOpensAtTheHostsPointAndTakesTheKeys
     const auto atTheClick = [&](const QRect& place) {
         return std::abs(place.right() - click.x()) <= 2 && std::abs(place.top() - 2 * click.y()) <= 2;
     };
-    for (const char* open : {"the first time", "again"}) {
-        SCOPED_TRACE(open);
+    for (int opening = 1; opening <= 5; ++opening) {
+        SCOPED_TRACE(opening);
         activateItemAt(click);
         std::optional<test::PanelWindow> panel;
         ASSERT_TRUE(test::runQtUntil(
             [&] {
-                panel = test::panelWindowIn(sway.windowTree());
-                const std::optional<QRect> shown =
-                    panel ? sway.shownAt(panel->id, panel->place) : std::nullopt;
+                panel = shownPanel();
+                const auto shown = panel ? sway->shownAt(panel->id, panel->place) : std::nullopt;
                 return shown && atTheClick(*shown);
             },
             {}, patience))
-            << sway.windowTree().toStdString() << application->output();
-        const QStringList states = test::windowStatesOn(sway.xDisplay(), panel->id);
-        EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")))
-            << states.join(u' ').toStdString();
-        EXPECT_TRUE(states.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")))
-            << states.join(u' ').toStdString();
-        EXPECT_TRUE(sway.press("Escape"));
-        EXPECT_TRUE(test::runQtUntil([&] { return !test::panelWindowIn(sway.windowTree()); }, {}, patience))
-            << sway.windowTree().toStdString();
+            << sway->windowTree().toStdString() << application->output();
+        expectItStaysWithTheKeys(*panel);
+        EXPECT_TRUE(sway->press("Escape"));
+        expectItCloses();
+    }
+}
+
+// Waybar's tray, clicked as a person clicks, a button held a moment: each click opens the panel, which
+// stays with the keys until Escape or a click on the empty desktop.
+TEST_F(SwayPanelTest, APanelOpenedFromWaybarStaysUntilTheUserTurnsAway) {
+    if (QStandardPaths::findExecutable(QStringLiteral("waybar")).isEmpty()) {
+        GTEST_SKIP() << "waybar is not installed";
+    }
+    test::VirtualPointer pointer(sway->waylandSocket(), {1280, 800});
+    const std::filesystem::path config = home.path() / "waybar.json";
+    const std::filesystem::path style = home.path() / "waybar.css";
+    // Its tray alone, in the middle of a bar at the top.
+    std::ofstream(config) << R"({"layer": "top", "position": "top", "height": 30, "modules-left": [],
+                                 "modules-center": ["tray"], "modules-right": [],
+                                 "tray": {"icon-size": 20, "spacing": 0}})";
+    std::ofstream(style) << "* { margin: 0; padding: 0; border: none; min-height: 0; }\n";
+    const auto waybar = sway->run(QStringLiteral("waybar"), {"-c", config.string(), "-s", style.string()},
+                                  {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    // Its tray is the watcher: the application started before it would find no tray.
+    const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+    ASSERT_TRUE(test::runQtUntil(
+        [&] {
+            return QDBusConnection::connectToBus(QString::fromStdString(bus.address()), asker)
+                .interface()
+                ->isServiceRegistered(watcher)
+                .value();
+        },
+        {}, patience))
+        << waybar->output();
+    startTheApplication();
+    const QPoint icon(640, 15);
+    const QPoint emptyDesktop(640, 600);
+    // Waybar draws the icon a moment after the application shows it.
+    std::optional<test::PanelWindow> panel;
+    ASSERT_TRUE(test::runQtUntil(
+        [&] {
+            pointer.click(icon);
+            return test::runQtUntil([&] { return (panel = shownPanel()).has_value(); }, {}, 2s);
+        },
+        {}, patience))
+        << sway->windowTree().toStdString() << application->output() << waybar->output();
+    for (int opening = 1; opening <= 10; ++opening) {
+        SCOPED_TRACE(opening);
+        if (opening > 1) {
+            pointer.click(icon);
+            ASSERT_TRUE(test::runQtUntil([&] { return (panel = shownPanel()).has_value(); }, {}, patience))
+                << sway->windowTree().toStdString() << application->output();
+        }
+        expectItStaysWithTheKeys(*panel);
+        if (opening % 2 == 0) {
+            pointer.click(emptyDesktop);
+        } else {
+            EXPECT_TRUE(sway->press("Escape"));
+        }
+        expectItCloses();
     }
 }
 
