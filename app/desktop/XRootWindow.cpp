@@ -47,6 +47,25 @@ void askTheWindowManager(xcb_connection_t* x, xcb_window_t window, const std::st
     xcb_flush(x);
 }
 
+QString windowManagerName(xcb_connection_t* x) {
+    const std::vector<uint32_t> check = values(x, rootWindow(x), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+    if (check.empty()) {
+        return {};
+    }
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(x,
+                               xcb_get_property(x, false, check.front(), internAtom(x, "_NET_WM_NAME"),
+                                                internAtom(x, "UTF8_STRING"), 0, 256),
+                               nullptr);
+    QString name;
+    if (reply && reply->format == 8) {
+        name = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                 xcb_get_property_value_length(reply));
+    }
+    std::free(reply);
+    return name;
+}
+
 std::vector<xcb_atom_t> atomList(xcb_connection_t* x, xcb_window_t window, const std::string& property) {
     return values(x, window, property, XCB_ATOM_ATOM);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -23,6 +24,10 @@ xcb_window_t activeWindow(xcb_connection_t* x);
 // to the root window, which only the window manager hears.
 void askTheWindowManager(xcb_connection_t* x, xcb_window_t window, const std::string& request,
                          const std::array<uint32_t, 5>& data);
+
+// The name the window manager gives itself (on the window its root names as its check); empty where none
+// runs or it gives none.
+QString windowManagerName(xcb_connection_t* x);
 
 // The atoms a list property of `window` holds; none where it has none.
 std::vector<xcb_atom_t> atomList(xcb_connection_t* x, xcb_window_t window, const std::string& property);

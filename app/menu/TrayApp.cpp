@@ -17,6 +17,7 @@
 #include "app/panel/HostClick.hpp"
 #include "app/panel/OffTheTaskBar.hpp"
 #include "app/panel/PanelKeeper.hpp"
+#include "app/panel/PlacedBySway.hpp"
 #include "app/runtime/UiText.hpp"
 #include "app/system/PkexecAdminRunner.hpp"
 
@@ -213,7 +214,7 @@ void TrayApp::togglePanelAt(QPoint hostPoint) {
 
 QWidget* TrayApp::makePanel() {
     panelKind_ = panelKind(QGuiApplication::platformName(), runsOnXwayland(), trayAvailable(),
-                           windowManagerPlacesItself_);
+                           windowManagerPlacesItself_ || placesWindowsWithoutCommands());
     auto* panel = new QWidget(nullptr, windowFlagsOf(panelKind_));
     const bool onXwayland =
         panelKind_ == PanelKind::activatedWindow || panelKind_ == PanelKind::unmanagedWindow;

@@ -1,5 +1,7 @@
 #include "app/panel/PlacedBySway.hpp"
 
+#include "app/desktop/XRootWindow.hpp"
+
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
@@ -23,6 +25,11 @@ bool panelRuleGiven(const SwayCommands& sway) {
 }
 
 } // namespace
+
+bool placesWindowsWithoutCommands() {
+    xcb_connection_t* x = qtXConnection();
+    return x && windowManagerName(x) == QLatin1String("wlroots wm") && !SwayCommands::ofThisSession();
+}
 
 PlacedBySway* PlacedBySway::attachTo(QWidget& panel) {
     const auto sway = SwayCommands::ofThisSession();

@@ -11,6 +11,10 @@ class QWidget;
 
 namespace kestrava::app {
 
+// Whether the X window manager is known, before any panel shows, to put each window it manages where it
+// chooses, with no command to place it by: a wlroots compositor's, where the session names no sway.
+bool placesWindowsWithoutCommands();
+
 // Sway shows a window it manages floating in the middle of the screen, whatever place the window asks
 // for, and puts it back there whenever its size changes; it places one only at its own command. It gives
 // such a window the keys as it shows it. So where the session's sway takes commands, the tray's panel is

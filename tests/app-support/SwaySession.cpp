@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -127,9 +128,14 @@ SwaySession::~SwaySession() {
 std::unique_ptr<AgentProcess>
 SwaySession::run(const QString& program, const std::vector<std::string>& arguments,
                  std::vector<std::pair<std::string, std::string>> environment) const {
-    environment.emplace_back("DISPLAY", xDisplay_.toStdString());
-    environment.emplace_back("WAYLAND_DISPLAY", waylandDisplay_);
-    environment.emplace_back("SWAYSOCK", commandSocketIn(home_ / "run").toStdString());
+    for (auto&& [name, value] : {std::pair<std::string, std::string>("DISPLAY", xDisplay_.toStdString()),
+                                 {"WAYLAND_DISPLAY", waylandDisplay_},
+                                 {"SWAYSOCK", commandSocketIn(home_ / "run").toStdString()}}) {
+        if (std::none_of(environment.begin(), environment.end(),
+                         [&](const auto& given) { return given.first == name; })) {
+            environment.emplace_back(name, value);
+        }
+    }
     return runProgram(home_, program, arguments, std::move(environment));
 }
 

@@ -38,8 +38,8 @@ public:
     std::filesystem::path waylandSocket() const { return home_ / "run" / waylandDisplay_; }
 
     // `program`, found on the path, with `arguments`, in this session (its Wayland display, its Xwayland and
-    // its command socket named, as sway names them to the programs it starts), and these variables over the
-    // test's.
+    // its command socket named, as sway names them to the programs it starts, unless `environment` names them
+    // otherwise), and these variables over the test's.
     std::unique_ptr<AgentProcess>
     run(const QString& program, const std::vector<std::string>& arguments,
         std::vector<std::pair<std::string, std::string>> environment = {}) const;

@@ -1016,25 +1016,31 @@ protected:
         sway.emplace(home.path() / "sway");
     }
 
-    void startTheApplication() {
-        started(sway->run(QStringLiteral(KESTRAVA_APP_PATH), {}, applicationEnvironment()));
+    using Variables = std::vector<std::pair<std::string, std::string>>;
+    // The application, with these variables over those sway gives the programs it starts.
+    void startTheApplication(const Variables& variables = {}) {
+        auto environment = applicationEnvironment();
+        environment.insert(environment.end(), variables.begin(), variables.end());
+        started(sway->run(QStringLiteral(KESTRAVA_APP_PATH), {}, std::move(environment)));
     }
     // The panel, once one shows.
     std::optional<test::PanelWindow> shownPanel() const {
         const auto panel = test::panelWindowIn(sway->windowTree());
         return panel && sway->shownAt(panel->id, panel->place) ? panel : std::nullopt;
     }
-    // That `panel` stays a second after it showed, with the keys: neither the window manager's handing
-    // the keys about as it shows nor anything else turns it away.
-    void expectItStaysWithTheKeys(const test::PanelWindow& panel) const {
-        EXPECT_TRUE(test::runQtUntil([&] { return test::focusedWindowOn(sway->xDisplay()) == panel.id; }, {},
-                                     patience))
-            << test::focusedWindowOn(sway->xDisplay()) << " " << panel.id;
+    // That `panel` stays a second after it showed, and where it can, with the keys: neither the window
+    // manager's handing the keys about as it shows nor anything else turns it away.
+    void expectItStays(const test::PanelWindow& panel, bool withTheKeys) const {
+        const auto focused = [&] { return test::focusedWindowOn(sway->xDisplay()) == panel.id; };
+        // Given the keys as sway shows it, unless it is gone already.
+        if (withTheKeys) {
+            test::runQtUntil([&] { return focused() || !shownPanel(); }, {}, patience);
+        }
         test::runQtUntil([] { return false; }, {}, 1s);
         const auto still = shownPanel();
         EXPECT_TRUE(still && still->id == panel.id)
             << sway->windowTree().toStdString() << application->output();
-        EXPECT_EQ(test::focusedWindowOn(sway->xDisplay()), panel.id);
+        EXPECT_TRUE(!withTheKeys || focused()) << test::focusedWindowOn(sway->xDisplay()) << " " << panel.id;
     }
     void expectItCloses() const {
         EXPECT_TRUE(test::runQtUntil([&] { return !test::panelWindowIn(sway->windowTree()); }, {}, patience))
@@ -1045,36 +1051,55 @@ protected:
 };
 
 // Sway centres every window it manages, whatever place the window asks for: the panel a host's click opens
-// shows where the host's point is all the same, each time; it stays with the keys, and Escape closes it.
-TEST_F(SwayPanelTest, ThePanelOpensAtTheHostsPointAndStaysWithTheKeys) {
+// shows where the host's point is all the same, each time, and stays. Where the session names sway's socket,
+// the panel has the keys, and Escape closes it; else it is a window sway does not manage from the first
+// time on, never in the middle of the screen, and the icon closes it again.
+TEST_F(SwayPanelTest, ThePanelOpensAtTheHostsPointAndStays) {
     test::PlayedWatcher watcher(bus.address(), {});
     watcher.start();
-    startTheApplication();
-    // Listed, and the watcher's answer on its host given: the host's click comes after it.
-    ASSERT_TRUE(test::runQtUntil(
-        [&] { return watcher.listed().contains(itemService()) && watcher.received() >= 2; }, {}, patience))
-        << application->output();
-
     // Under the icon at the top right, ending with it, below a bar twice as deep as the click.
     const QPoint click(1209, 16);
     const auto atTheClick = [&](const QRect& place) {
         return std::abs(place.right() - click.x()) <= 2 && std::abs(place.top() - 2 * click.y()) <= 2;
     };
-    for (int opening = 1; opening <= 5; ++opening) {
-        SCOPED_TRACE(opening);
-        activateItemAt(click);
-        std::optional<test::PanelWindow> panel;
+    for (const bool commands : {true, false}) {
+        SCOPED_TRACE(commands ? "sway's socket named" : "no socket named");
+        const int calls = watcher.received();
+        // A session that names none (as a service manager's environment may).
+        startTheApplication(commands ? Variables{} : Variables{{"SWAYSOCK", ""}});
+        // Listed, and the watcher's answer on its host given: the host's click comes after it.
         ASSERT_TRUE(test::runQtUntil(
-            [&] {
-                panel = shownPanel();
-                const auto shown = panel ? sway->shownAt(panel->id, panel->place) : std::nullopt;
-                return shown && atTheClick(*shown);
-            },
-            {}, patience))
-            << sway->windowTree().toStdString() << application->output();
-        expectItStaysWithTheKeys(*panel);
-        EXPECT_TRUE(sway->press("Escape"));
-        expectItCloses();
+            [&] { return watcher.listed().contains(itemService()) && watcher.received() >= calls + 2; }, {},
+            patience))
+            << application->output();
+        for (int opening = 1; opening <= 4; ++opening) {
+            SCOPED_TRACE(opening);
+            activateItemAt(click);
+            std::optional<test::PanelWindow> panel;
+            ASSERT_TRUE(test::runQtUntil([&] { return (panel = shownPanel()).has_value(); }, {}, patience))
+                << sway->windowTree().toStdString() << application->output();
+            if (!commands) {
+                // Where it first shows.
+                EXPECT_TRUE(atTheClick(*sway->shownAt(panel->id, panel->place)))
+                    << sway->windowTree().toStdString();
+            }
+            EXPECT_TRUE(test::runQtUntil(
+                [&] {
+                    const auto shown = sway->shownAt(panel->id, panel->place);
+                    return shown && atTheClick(*shown);
+                },
+                {}, patience))
+                << sway->windowTree().toStdString() << application->output();
+            expectItStays(*panel, commands);
+            if (commands) {
+                EXPECT_TRUE(sway->press("Escape"));
+            } else {
+                activateItemAt(click);
+            }
+            expectItCloses();
+        }
+        end(*application);
+        application.reset();
     }
 }
 
@@ -1124,7 +1149,7 @@ TEST_F(SwayPanelTest, APanelOpenedFromWaybarStaysUntilTheUserTurnsAway) {
             ASSERT_TRUE(test::runQtUntil([&] { return (panel = shownPanel()).has_value(); }, {}, patience))
                 << sway->windowTree().toStdString() << application->output();
         }
-        expectItStaysWithTheKeys(*panel);
+        expectItStays(*panel, true);
         if (opening % 2 == 0) {
             pointer.click(emptyDesktop);
         } else {
