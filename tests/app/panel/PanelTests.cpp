@@ -19,6 +19,8 @@
 namespace kestrava {
 namespace {
 
+using namespace std::chrono_literals;
+
 using app::PanelSide;
 
 // Five screens side by side, in Qt's coordinates: a wide one under a top panel of 28 px, one over a
@@ -434,8 +436,8 @@ QPointer<QWidget> closingOnFocusLoss() {
     return window;
 }
 
-// A window that closes when left stays while it was never active and while its own question has the
-// focus, and closes when the user turns to another window.
+// A window that closes when left stays while it was never active, when the focus goes the moment after it
+// came, and while its own question has the focus, and closes when the user turns to another window.
 TEST(CloseOnFocusLoss, ClosesWhenTheUserTurnsToAnotherWindow) {
     test::ensureQtApplication();
     QWidget elsewhere;
@@ -453,6 +455,10 @@ TEST(CloseOnFocusLoss, ClosesWhenTheUserTurnsToAnotherWindow) {
     const QPointer<QWidget> panel = closingOnFocusLoss();
     panel->show();
     ASSERT_TRUE(activate(*panel));
+    // The window manager takes the focus back the moment it came, as sway's does.
+    QApplication::sendEvent(panel, &left);
+    EXPECT_TRUE(panel && panel->isVisible());
+    ASSERT_TRUE(activate(*panel));
 
     QMessageBox question(QMessageBox::Warning, QStringLiteral("?"), QStringLiteral("?"), QMessageBox::Cancel);
     question.setWindowModality(Qt::ApplicationModal);
@@ -462,6 +468,8 @@ TEST(CloseOnFocusLoss, ClosesWhenTheUserTurnsToAnotherWindow) {
     question.close();
     ASSERT_TRUE(activate(*panel));
 
+    // A user turns away after that moment.
+    test::runQtUntil([] { return false; }, {}, 600ms);
     ASSERT_TRUE(activate(elsewhere));
     EXPECT_TRUE(test::runQtUntil([&] { return panel.isNull(); }));
 }
