@@ -36,8 +36,8 @@ Qt::WindowFlags windowFlagsOf(PanelKind kind) {
         // Placed by the application, above the others, and out of the task bar and the window switcher.
         return Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
     case PanelKind::unmanagedWindow:
-        // An ordinary window, as a compositor gives the keys to as it shows one that no window manager
-        // manages.
+        // An ordinary window, which a compositor may give the keys to as it shows one that no window
+        // manager manages.
         return Qt::Window | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint |
                Qt::WindowStaysOnTopHint;
     case PanelKind::windowClosingOnFocusLoss:

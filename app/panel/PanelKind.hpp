@@ -10,8 +10,8 @@ enum class PanelKind {
     activatedWindow,          // hangs from the tray's icon as a window the window manager gives the keys to,
                               // and closes when the user turns to another, as the popup would
     unmanagedWindow,          // the same, for a window manager that puts the windows it manages where it
-                              // chooses: a window it does not manage, that the compositor gives the keys to
-                              // as it shows
+                              // chooses: a window it does not manage, which has the keys only where the
+                              // compositor lets it
     windowClosingOnFocusLoss, // an ordinary window that closes when the user turns to another, as the popup
                               // would
     window,                   // an ordinary window that stays until closed: without a tray it is all there is
