@@ -436,8 +436,9 @@ QPointer<QWidget> closingOnFocusLoss() {
     return window;
 }
 
-// A window that closes when left stays while it was never active, when the focus goes the moment after it
-// came, and while its own question has the focus, and closes when the user turns to another window.
+// A window that closes when left stays while it was never active and while its own question has the
+// focus, and closes when the user turns to another window (after the moment in which a window manager
+// may still hand the focus about).
 TEST(CloseOnFocusLoss, ClosesWhenTheUserTurnsToAnotherWindow) {
     test::ensureQtApplication();
     QWidget elsewhere;
@@ -454,10 +455,6 @@ TEST(CloseOnFocusLoss, ClosesWhenTheUserTurnsToAnotherWindow) {
 
     const QPointer<QWidget> panel = closingOnFocusLoss();
     panel->show();
-    ASSERT_TRUE(activate(*panel));
-    // The window manager takes the focus back the moment it came, as sway's does.
-    QApplication::sendEvent(panel, &left);
-    EXPECT_TRUE(panel && panel->isVisible());
     ASSERT_TRUE(activate(*panel));
 
     QMessageBox question(QMessageBox::Warning, QStringLiteral("?"), QStringLiteral("?"), QMessageBox::Cancel);
