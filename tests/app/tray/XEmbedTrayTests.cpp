@@ -1104,7 +1104,7 @@ TEST_F(SwayPanelTest, ThePanelOpensAtTheHostsPointAndStays) {
 }
 
 // Waybar's tray, clicked as a person clicks, a button held a moment: each click opens the panel, which
-// stays with the keys until Escape or a click on the empty desktop.
+// stays with the keys until Escape, a click on the empty desktop or on the icon again.
 TEST_F(SwayPanelTest, APanelOpenedFromWaybarStaysUntilTheUserTurnsAway) {
     if (QStandardPaths::findExecutable(QStringLiteral("waybar")).isEmpty()) {
         GTEST_SKIP() << "waybar is not installed";
@@ -1150,12 +1150,20 @@ TEST_F(SwayPanelTest, APanelOpenedFromWaybarStaysUntilTheUserTurnsAway) {
                 << sway->windowTree().toStdString() << application->output();
         }
         expectItStays(*panel, true);
-        if (opening % 2 == 0) {
+        switch (opening % 3) {
+        case 0:
             pointer.click(emptyDesktop);
-        } else {
+            break;
+        case 1:
             EXPECT_TRUE(sway->press("Escape"));
+            break;
+        default:
+            pointer.click(icon);
         }
         expectItCloses();
+        // Waybar activates the item again on the second press of a double click: the next click on the
+        // icon comes after a double click's time.
+        test::runQtUntil([] { return false; }, {}, 600ms);
     }
 }
 
