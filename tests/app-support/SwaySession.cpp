@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -27,7 +28,9 @@ using namespace std::chrono_literals;
 constexpr auto patience = 60s;
 
 // Sway as root: user 1000 of a namespace in which root's files are its own.
-const std::vector<std::string> asUserOfItsOwn{"-U", "--map-user=1000", "--map-group=1000"};
+constexpr uid_t userOfItsOwn = 1000;
+const std::vector<std::string> asUserOfItsOwn{"-U", "--map-user=" + std::to_string(userOfItsOwn),
+                                              "--map-group=" + std::to_string(userOfItsOwn)};
 
 bool asRoot() {
     return ::geteuid() == 0;
@@ -81,6 +84,11 @@ std::optional<std::string> SwaySession::whyNot() {
         if (!probe.waitForFinished(std::chrono::milliseconds(patience).count()) || probe.exitCode() != 0) {
             return "sway refuses root, and this machine gives root no user namespace to run it in: " +
                    QString::fromLocal8Bit(probe.readAllStandardError()).trimmed().toStdString();
+        }
+        // Xwayland lets in the clients of its own user, whom it finds by name.
+        if (::getpwuid(userOfItsOwn) == nullptr) {
+            return "Xwayland would let no client in: user " + std::to_string(userOfItsOwn) +
+                   ", as whom sway runs, has no name here (useradd -u " + std::to_string(userOfItsOwn) + ")";
         }
     }
     return std::nullopt;

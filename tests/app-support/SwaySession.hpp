@@ -20,8 +20,8 @@ namespace kestrava::test {
 // its displays (std::runtime_error when it does not in time).
 class SwaySession {
 public:
-    // Why sway cannot run here (a program missing, no user namespaces for root), for a test to skip;
-    // nothing when it can.
+    // Why sway cannot run here (a program missing, no user namespaces for root, no name for the user it
+    // runs as), for a test to skip; nothing when it can.
     static std::optional<std::string> whyNot();
 
     explicit SwaySession(std::filesystem::path home);
