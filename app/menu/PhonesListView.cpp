@@ -9,6 +9,7 @@
 #include "app/ui/TextLabel.hpp"
 #include "app/ui/Typography.hpp"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -17,9 +18,10 @@
 namespace kestrava::app {
 namespace {
 
-// The removal button's height at the 13 px body text: the style keeps the room around its label fixed, so
-// at a larger font the height is what makes the button grow as its text does.
-constexpr int removalButtonHeight = 21;
+// The room around the removal button's label, on each side, at the 13 px body text. The style keeps its own
+// room fixed whatever the font, so the button takes this room, grown with the font as its label is.
+constexpr int removalRoomAcross = 9;
+constexpr int removalRoomAbove = 4;
 
 QLabel* secondaryLabel(const QString& objectName, const QString& text, ui::TextStyle style, QWidget* parent) {
     QLabel* label = ui::textLabel(text, style, parent, ui::secondary());
@@ -111,7 +113,9 @@ QWidget* PhonesListView::makeRow(const PhoneInfo& phone, RelayLink link,
     button->setObjectName(QStringLiteral("revoke"));
     button->setText(uiText("Gỡ…"));
     button->setFont(ui::font(ui::TextStyle::subheadline));
-    button->setMinimumHeight(ui::scaled(removalButtonHeight));
+    const QFontMetrics label(button->font());
+    button->setMinimumSize(label.horizontalAdvance(button->text()) + 2 * ui::scaled(removalRoomAcross),
+                           label.height() + 2 * ui::scaled(removalRoomAbove));
     button->setToolTip(removalToolTip(link));
     layout->addWidget(button, 0, Qt::AlignVCenter);
     // Everything the answer needs is copied into the slot: the dialog's nested event loop may rebuild the

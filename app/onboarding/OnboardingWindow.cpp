@@ -50,6 +50,7 @@ OnboardingContent::OnboardingContent(std::shared_ptr<OnboardingFlow> flow, std::
     layout->addWidget(indicator);
     layout->addWidget(ui::divider(this));
     scroll_ = ui::verticalScrollArea(nullptr, this);
+    scroll_->viewport()->installEventFilter(this);
     layout->addWidget(scroll_, 1);
     layout->addWidget(ui::divider(this));
 
@@ -169,6 +170,25 @@ void OnboardingContent::revealStatus() {
         Qt::QueuedConnection);
 }
 
+int OnboardingContent::heightWithThePageWhole(int width) const {
+    const QLayoutItem* pageArea = layout()->itemAt(layout()->indexOf(scroll_));
+    const int around = ui::heightAtWidth(*layout(), width) - pageArea->sizeHint().height();
+    const QWidget* holder = scroll_->widget();
+    return around + (holder ? ui::heightAtWidth(*holder->layout(), width) : 0);
+}
+
+void OnboardingContent::scrollThePageOnlyWhen(bool scrolls) {
+    ui::scrollOnlyWhen(*scroll_, scrolls);
+}
+
+bool OnboardingContent::eventFilter(QObject* watched, QEvent* event) {
+    // The page's own layout, having settled, tells the viewport it lies in.
+    if (watched == scroll_->viewport() && event->type() == QEvent::LayoutRequest) {
+        emit pageResized();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void OnboardingContent::pressDefault() {
     for (QPushButton* button : {next_, finish_}) {
         if (button->isVisible() && button->isEnabled()) {
@@ -184,7 +204,7 @@ OnboardingWindow::OnboardingWindow(std::shared_ptr<AppState> state, Scheduler& s
     : QWidget(parent), state_(std::move(state)), scheduler_(scheduler),
       makeEnvironment_(std::move(makeEnvironment)), pairing_(std::move(pairing)) {
     setWindowTitle(uiText("Hướng dẫn Kestrava"));
-    ui::keepFitting(*this, [this] { ui::fixSizeOnScreen(*this, ui::grownWithFont(windowSize)); });
+    ui::keepFitting(*this, [this] { fitToScreen(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }
@@ -208,6 +228,18 @@ void OnboardingWindow::showEvent(QShowEvent* event) {
     });
     content_ = new OnboardingContent(flow_, state_, pairing_, this);
     layout()->addWidget(content_);
+    connect(content_, &OnboardingContent::pageResized, this, &OnboardingWindow::fitToScreen);
+    fitToScreen();
+}
+
+void OnboardingWindow::fitToScreen() {
+    QSize wanted = ui::grownWithFont(windowSize);
+    if (content_) {
+        const int whole = content_->heightWithThePageWhole(wanted.width());
+        wanted.setHeight(std::max(wanted.height(), whole));
+        content_->scrollThePageOnlyWhen(whole > ui::roomOnScreen(*this).height());
+    }
+    ui::fixSizeOnScreen(*this, wanted);
 }
 
 void OnboardingWindow::hideEvent(QHideEvent* event) {

@@ -28,6 +28,17 @@ public:
     ~OnboardingContent() override;
 
     QWidget* page() const noexcept { return page_; }
+    // The height that shows the whole of the current page at `width`, with the step indicator and the footer.
+    int heightWithThePageWhole(int width) const;
+    // Lets the page scroll, or not, as the window's room decides.
+    void scrollThePageOnlyWhen(bool scrolls);
+
+signals:
+    // The page's size may have changed: another page, or a line shown or hidden in it.
+    void pageResized();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();
@@ -71,6 +82,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // As large as the guide is laid out for, grown with the font, and higher where the page shown needs it in
+    // the font it is shown in; no larger than the screen leaves room for, the page scrolling then.
+    void fitToScreen();
+
     const std::shared_ptr<AppState> state_;
     Scheduler& scheduler_;
     const MakeEnvironment makeEnvironment_;

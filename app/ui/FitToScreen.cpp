@@ -87,6 +87,10 @@ QScrollArea* verticalScrollArea(QWidget* content, QWidget* parent) {
     return scroll;
 }
 
+void scrollOnlyWhen(QScrollArea& scroll, bool scrolls) {
+    scroll.setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
 void keepFitting(QWidget& view, std::function<void()> fit) {
     new Fitter(view, std::move(fit));
 }
@@ -98,6 +102,7 @@ void keepScrollingToFit(QWidget& window, QScrollArea& scroll, std::optional<int>
         const int contentWidth = width.value_or(rows.totalSizeHint().width());
         const int contentHeight = heightAtWidth(rows, contentWidth);
         const bool scrolls = contentHeight > roomOnScreen(window).height();
+        scrollOnlyWhen(scroll, scrolls);
         const int bar = scrolls ? scroll.verticalScrollBar()->sizeHint().width() : 0;
         fixSizeOnScreen(window, {contentWidth + bar, contentHeight});
     };

@@ -20,6 +20,11 @@ QScrollArea* verticalScrollArea(QWidget* content, QWidget* parent);
 // shown. It stops with `view`.
 void keepFitting(QWidget& view, std::function<void()> fit);
 
+// Shows `scroll`'s vertical bar while `scrolls`, else none: the window it is in decides, not the scroll area,
+// which keeps a bar it showed while the window was lower, its content narrowed by the bar wrapping into more
+// lines than the window then holds.
+void scrollOnlyWhen(QScrollArea& scroll, bool scrolls);
+
 // Keeps the size of `window`, whose one content is `scroll`, at the scroll area's widget whole: at `width`,
 // else at the width the widget prefers, and as high as its rows are at that width. Where the screen leaves
 // less height, the window is as high as the room and wider by the scroll bar, so that the content scrolls at

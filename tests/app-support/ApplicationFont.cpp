@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPalette>
 
 namespace kestrava::test {
@@ -65,6 +66,26 @@ void ApplicationFont::setPixelSize(int pixelSize) {
     QFont font = saved_;
     font.setPixelSize(pixelSize);
     set(font);
+}
+
+bool ApplicationFont::setFamily(const QString& family, int pixelSize) {
+    if (!QFontDatabase::hasFamily(family)) {
+        ADD_FAILURE() << "no font of the family " << family.toStdString()
+                      << " is installed: ./scripts/setup installs it";
+        return false;
+    }
+    QFont font = saved_;
+    font.setFamilies({family});
+    font.setPixelSize(pixelSize);
+    set(font);
+    return true;
+}
+
+const std::vector<QString>& desktopFontFamilies() {
+    static const std::vector<QString> families{QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans"),
+                                               QStringLiteral("Cantarell"), QStringLiteral("Liberation Sans"),
+                                               QStringLiteral("Open Sans")};
+    return families;
 }
 
 void failTestsThatLeaveTheLookChanged() {

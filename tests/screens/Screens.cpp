@@ -20,11 +20,13 @@
 #include "tests/app-support/ScriptedPairingService.hpp"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <functional>
@@ -61,7 +63,8 @@ bool scrolledTo(const QWidget& widget, const QWidget& window) {
 }
 
 // What keeps `window` from being seen whole: a frame larger than its screen's free area, a shown part cut
-// off at the window's edge, or a scroll area's content wider than the scroll area shows.
+// off at the window's edge, a scroll area's content wider than the scroll area shows, or a scroll bar while
+// the screen leaves the window room to grow.
 QStringList faultsOf(QWidget& window) {
     QStringList faults;
     const QSize frame = window.frameGeometry().size();
@@ -84,6 +87,15 @@ QStringList faultsOf(QWidget& window) {
             scroll->widget()->width() > scroll->viewport()->width()) {
             faults << QStringLiteral("the content of the scroll area \"%1\" is cut off at its right")
                           .arg(part->objectName());
+        }
+        const auto* scrolling = qobject_cast<const QAbstractScrollArea*>(part);
+        if (scrolling && scrolling->verticalScrollBar()->isVisibleTo(&window) &&
+            frame.height() < free.height()) {
+            faults << QStringLiteral(
+                          "the scroll area \"%1\" scrolls, its window %2 high in a free area %3 high")
+                          .arg(part->objectName())
+                          .arg(frame.height())
+                          .arg(free.height());
         }
     }
     return faults;
@@ -625,13 +637,16 @@ void aboutWindows() {
 
 } // namespace
 
-// Usage: kestrava-screens [--font-px N] [folder]; the desktop's font, N pixels high, stands in for the
-// desktop's own.
+// Usage: kestrava-screens [--font FAMILY] [--font-px N] [folder]; the desktop's font, of the family FAMILY
+// and N pixels high, stands in for the desktop's own.
 int main(int argc, char** argv) {
+    std::optional<QString> fontFamily;
     std::optional<int> fontPx;
     folder = "screens";
     for (int arg = 1; arg < argc; ++arg) {
-        if (std::string(argv[arg]) == "--font-px" && arg + 1 < argc) {
+        if (std::string(argv[arg]) == "--font" && arg + 1 < argc) {
+            fontFamily = QString::fromLocal8Bit(argv[++arg]);
+        } else if (std::string(argv[arg]) == "--font-px" && arg + 1 < argc) {
             fontPx = std::stoi(argv[++arg]);
         } else {
             folder = argv[arg];
@@ -644,11 +659,20 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
     test::ensureQtApplication();
-    if (fontPx) {
-        QFont desktop = QApplication::font();
-        desktop.setPixelSize(*fontPx);
-        QApplication::setFont(desktop);
+    QFont desktop = QApplication::font();
+    if (fontFamily) {
+        if (!QFontDatabase::hasFamily(*fontFamily)) {
+            std::cerr << "kestrava-screens: no font of the family " << fontFamily->toStdString()
+                      << " is installed\n";
+            return 2;
+        }
+        // As a desktop's font setting names it to the application.
+        desktop.setFamilies({*fontFamily});
     }
+    if (fontPx) {
+        desktop.setPixelSize(*fontPx);
+    }
+    QApplication::setFont(desktop);
     app::ui::applyApplicationLook(*qApp);
     // Reviewed as the application's users see it.
     QLocale::setDefault(QLocale(QLocale::Vietnamese, QLocale::Vietnam));

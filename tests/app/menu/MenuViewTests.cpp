@@ -439,15 +439,19 @@ TEST(MenuView, AStartRefusedForABlockedUnitHandsOverTheCommandThatLiftsIt) {
     }
 }
 
-// Beside text that grows with the desktop's font, the marks and controls grow in proportion: the shield,
-// the alert's and a notice's symbols, the switch's box and a phone's removal button.
+// Beside text that grows with the desktop's font, the marks and controls grow in proportion, in each family
+// a desktop may show its text in: the shield, the alert's and a notice's symbols, the switch's box and a
+// phone's removal button.
 TEST(MenuView, MarksAndControlsGrowWithTheFont) {
     test::ensureQtApplication();
-    const auto sizesAt = [](int px) {
+    const auto sizesAt = [](const QString& family, int px) {
         const QString savedSheet = qApp->styleSheet();
-        const test::ApplicationFont desktop(px);
-        app::ui::applyApplicationLook(*qApp);
+        test::ApplicationFont desktop;
         std::map<std::string, QSize> sizes;
+        if (!desktop.setFamily(family, px)) {
+            return sizes;
+        }
+        app::ui::applyApplicationLook(*qApp);
         {
             Panel panel(sleeping(statusOf({ConnectionState::Error{"TLS"}}), true, false, 10), 1,
                         ServiceStatus::enabled);
@@ -473,15 +477,19 @@ TEST(MenuView, MarksAndControlsGrowWithTheFont) {
         qApp->setStyleSheet(savedSheet);
         return sizes;
     };
-    const auto small = sizesAt(12);
-    const auto large = sizesAt(18);
-    for (const auto& [name, size] : small) {
-        SCOPED_TRACE(name);
-        ASSERT_FALSE(size.isEmpty());
-        const QSize grown = large.at(name);
-        EXPECT_NEAR(grown.width() / double(size.width()), 1.5, 0.1) << size.width() << " " << grown.width();
-        EXPECT_NEAR(grown.height() / double(size.height()), 1.5, 0.1)
-            << size.height() << " " << grown.height();
+    for (const QString& family : test::desktopFontFamilies()) {
+        SCOPED_TRACE(family.toStdString());
+        const auto small = sizesAt(family, 12);
+        const auto large = sizesAt(family, 18);
+        for (const auto& [name, size] : small) {
+            SCOPED_TRACE(name);
+            ASSERT_FALSE(size.isEmpty());
+            const QSize grown = large.at(name);
+            EXPECT_NEAR(grown.width() / double(size.width()), 1.5, 0.1)
+                << size.width() << " " << grown.width();
+            EXPECT_NEAR(grown.height() / double(size.height()), 1.5, 0.1)
+                << size.height() << " " << grown.height();
+        }
     }
 }
 

@@ -14,6 +14,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <utility>
 #include <vector>
 
@@ -154,6 +157,36 @@ TEST_F(SettingsTest, UndoingThePowerSettings) {
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_EQ(views.state->defaults().boolean("powerApplied"), std::nullopt);
     ASSERT_EQ(admin->commands.size(), 2u);
+}
+
+// In each family a desktop may show its text in, at each of its sizes: on a screen 800 high, as a
+// 1280 by 800 one, the form shows whole and nothing scrolls, also after the window stood on a screen too
+// low for it, where a scroll bar narrowed the form and its texts wrapped into more lines.
+TEST_F(SettingsTest, ShowsTheWholeFormWithoutScrollingWhereTheScreenHasRoom) {
+    if (const auto missing = test::whyTheThreeScreensAreMissing()) {
+        GTEST_SKIP() << *missing;
+    }
+    test::ApplicationFont font;
+    for (const QString& family : test::desktopFontFamilies()) {
+        for (const int fontPx : {12, 15, 18}) {
+            SCOPED_TRACE(family.toStdString() + " at " + std::to_string(fontPx) + " px");
+            ASSERT_TRUE(font.setFamily(family, fontPx));
+            open(statusWith({ConnectionState::Connected{}}), 2);
+            const auto* scroll = named<QScrollArea>("form");
+            for (const char* screen : {"primary", "netbook", "primary"}) {
+                SCOPED_TRACE(screen);
+                ASSERT_TRUE(test::placeOnScreen(*view, screen));
+                settle();
+                const int room = view->screen()->availableGeometry().height();
+                if (view->frameGeometry().height() < room) {
+                    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+                    EXPECT_EQ(scroll->widget()->size(), scroll->viewport()->size());
+                }
+                EXPECT_EQ(scroll->widget()->width(), scroll->viewport()->width());
+            }
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        }
+    }
 }
 
 // The version line of the About window, and the agent's version once it answers.

@@ -438,9 +438,10 @@ TEST_F(OnboardingWindowTest, ThePairingStepSharesTheOneAttempt) {
 }
 
 // The guide grows with the desktop's font as its text does, on a screen with room for it: every page shows
-// whole at 15 px. On a screen too low for it the window fits the screen and its page scrolls. Either way,
-// after a pairing approved in place, the line that says so and, once another pairing is offered, its link
-// are in view.
+// whole at 12 and 15 px, in each family a desktop may show its text in, the window higher where a page
+// needs it in that family. On a screen too low for it the window fits the screen and its page scrolls.
+// Either way, after a pairing approved in place, the line that says so and, once another pairing is
+// offered, its link are in view.
 TEST_F(OnboardingWindowTest, TheGuideGrowsWithTheFontAndKeepsThePairingInView) {
     if (const auto missing = test::whyTheThreeScreensAreMissing()) {
         GTEST_SKIP() << *missing;
@@ -451,6 +452,7 @@ TEST_F(OnboardingWindowTest, TheGuideGrowsWithTheFontAndKeepsThePairingInView) {
         QSize size;
     };
     const std::vector<Row> rows = {
+        {12, "desktop", {620, 660}},
         {15, "desktop", {715, 762}},
         {18, "desktop", {858, 914}},
         {18, "netbook", {858, 596}}, // 600 less the platform's frame
@@ -458,50 +460,55 @@ TEST_F(OnboardingWindowTest, TheGuideGrowsWithTheFontAndKeepsThePairingInView) {
     pairing->window = app::AgentClient::PairingWindow{"kestrava://pair?v=1&d=dev-1", wallClockNow() + 300s,
                                                       views.client->liveConnection()};
     test::ApplicationFont font;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.fontPx) + " px on the " + row.screen + " screen");
-        font.setPixelSize(row.fontPx);
-        views.agentHolds({}, std::nullopt);
-        window = std::make_unique<app::OnboardingWindow>(
-            views.state, scheduler, [this] { return scripted.environment(); }, pairing);
-        ASSERT_TRUE(test::placeOnScreen(*window, row.screen));
-        show();
-        EXPECT_EQ(window->size(), row.size);
-        auto* scroll = window->findChild<QScrollArea*>();
-        ASSERT_TRUE(scroll);
-        const bool fits = row.size == app::ui::grownWithFont(QSize(620, 660));
-        // Whether the whole of `widget` shows: in the window, and in the part of the page scrolled to.
-        const auto inView = [&](QWidget* widget) {
-            const QRect shown(scroll->viewport()->mapTo(window.get(), QPoint()), scroll->viewport()->size());
-            const QRect placed(widget->mapTo(window.get(), QPoint()), widget->size());
-            return widget->isVisibleTo(window.get()) && shown.intersected(window->rect()).contains(placed);
-        };
-        for (int step = 0; step < 3; ++step) {
-            EXPECT_TRUE(!fits || scroll->verticalScrollBar()->maximum() == 0) << step;
+    for (const QString& family : test::desktopFontFamilies()) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(family.toStdString() + " at " + std::to_string(row.fontPx) + " px on the " +
+                         row.screen + " screen");
+            ASSERT_TRUE(font.setFamily(family, row.fontPx));
+            views.agentHolds({}, std::nullopt);
+            window = std::make_unique<app::OnboardingWindow>(
+                views.state, scheduler, [this] { return scripted.environment(); }, pairing);
+            ASSERT_TRUE(test::placeOnScreen(*window, row.screen));
+            show();
+            EXPECT_EQ(window->size(), row.size);
+            auto* scroll = window->findChild<QScrollArea*>();
+            ASSERT_TRUE(scroll);
+            const bool fits = row.size == app::ui::grownWithFont(QSize(620, 660));
+            // Whether the whole of `widget` shows: in the window, and in the part of the page scrolled to.
+            const auto inView = [&](QWidget* widget) {
+                const QRect shown(scroll->viewport()->mapTo(window.get(), QPoint()),
+                                  scroll->viewport()->size());
+                const QRect placed(widget->mapTo(window.get(), QPoint()), widget->size());
+                return widget->isVisibleTo(window.get()) &&
+                       shown.intersected(window->rect()).contains(placed);
+            };
+            for (int step = 0; step < 3; ++step) {
+                EXPECT_TRUE(!fits || scroll->verticalScrollBar()->maximum() == 0) << step;
+                moveOn();
+            }
+            ASSERT_EQ(window->flow()->step(), OnboardingStep::pair);
+
+            views.agentHolds({}, PendingPairingInfo{"req-1", "iPhone của Lan", "482913",
+                                                    millisecondsSince1970(wallClockNow() + 300s)});
+            wait();
+            press("allow");
+            ASSERT_EQ(window->flow()->pairState(), StepState::done());
+            const auto paired = visible<app::StatusLine>("paired");
+            ASSERT_EQ(paired.size(), 1u);
+            EXPECT_TRUE(inView(paired.front()));
+            EXPECT_TRUE(inView(visible<QLabel>("outcomeTitle").at(0)));
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum() == 0, fits);
+
+            press("again");
+            const auto links = visible<QWidget>("link");
+            ASSERT_EQ(links.size(), 1u);
+            EXPECT_TRUE(inView(links.front()));
+            EXPECT_TRUE(inView(paired.front()));
             moveOn();
+            EXPECT_TRUE(!fits || scroll->verticalScrollBar()->maximum() == 0);
+            window->close();
+            wait();
         }
-        ASSERT_EQ(window->flow()->step(), OnboardingStep::pair);
-
-        views.agentHolds({}, PendingPairingInfo{"req-1", "iPhone của Lan", "482913",
-                                                millisecondsSince1970(wallClockNow() + 300s)});
-        wait();
-        press("allow");
-        ASSERT_EQ(window->flow()->pairState(), StepState::done());
-        const auto paired = visible<app::StatusLine>("paired");
-        ASSERT_EQ(paired.size(), 1u);
-        EXPECT_TRUE(inView(paired.front()));
-        EXPECT_TRUE(inView(visible<QLabel>("outcomeTitle").at(0)));
-        EXPECT_EQ(scroll->verticalScrollBar()->maximum() == 0, fits);
-
-        press("again");
-        const auto links = visible<QWidget>("link");
-        ASSERT_EQ(links.size(), 1u);
-        EXPECT_TRUE(inView(links.front()));
-        EXPECT_TRUE(inView(paired.front()));
-        moveOn();
-        EXPECT_TRUE(!fits || scroll->verticalScrollBar()->maximum() == 0);
-        window->close();
-        wait();
     }
 }
 

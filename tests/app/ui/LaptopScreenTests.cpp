@@ -18,12 +18,23 @@ using namespace std::chrono_literals;
 constexpr auto patience = 60s;
 constexpr auto picturesTime = 250s;
 
-class LaptopScreen : public testing::TestWithParam<int> {};
+// The desktop's font: its family and its size in pixels.
+struct DesktopFont {
+    const char* family;
+    int pixels;
+};
+
+void PrintTo(const DesktopFont& font, std::ostream* out) {
+    *out << font.family << " at " << font.pixels << " px";
+}
+
+class LaptopScreen : public testing::TestWithParam<DesktopFont> {};
 
 // On a screen of 1366 by 768 under a 32 px bar along its top, which the window manager leaves out of the
-// free area, at the desktop's font of the test's size: the program that draws every window in each of its
-// states (five phones, every alert, the panel at its tray among them) finds each window's frame within the
-// free area and nothing cut off at a window's edge, a row too many being scrolled to instead.
+// free area, in the desktop's font of the test's family and size: the program that draws every window in
+// each of its states (five phones, every alert, the panel at its tray among them) finds each window's frame
+// within the free area, nothing cut off at a window's edge, a row too many being scrolled to instead, and
+// nothing scrolled while the free area leaves the window room to grow.
 TEST_P(LaptopScreen, EveryWindowFitsTheFreeAreaUnderATopBar) {
     if (const auto missing = test::XvfbDisplay::whyMissing(
             {QStringLiteral("openbox"), QStringLiteral("trayer"), QStringLiteral("xprop")})) {
@@ -56,14 +67,23 @@ TEST_P(LaptopScreen, EveryWindowFitsTheFreeAreaUnderATopBar) {
     QProcess screens;
     screens.setProcessEnvironment(environment);
     screens.start(QStringLiteral(KESTRAVA_SCREENS_PATH),
-                  {QStringLiteral("--font-px"), QString::number(GetParam()),
+                  {QStringLiteral("--font"), QString::fromLatin1(GetParam().family),
+                   QStringLiteral("--font-px"), QString::number(GetParam().pixels),
                    QString::fromStdString((home / "pictures").string())});
     ASSERT_TRUE(screens.waitForFinished(std::chrono::milliseconds(picturesTime).count()));
     EXPECT_EQ(screens.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(screens.exitCode(), 0) << screens.readAllStandardError().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(FontPixels, LaptopScreen, testing::Values(12, 15, 18));
+// Each size once, each in a family of its own: a run takes a minute or so.
+INSTANTIATE_TEST_SUITE_P(DesktopFonts, LaptopScreen,
+                         testing::Values(DesktopFont{"Cantarell", 12}, DesktopFont{"Noto Sans", 15},
+                                         DesktopFont{"DejaVu Sans", 18}),
+                         [](const testing::TestParamInfo<DesktopFont>& font) {
+                             std::string name = font.param.family + std::to_string(font.param.pixels) + "px";
+                             std::erase(name, ' ');
+                             return name;
+                         });
 
 } // namespace
 } // namespace kestrava
