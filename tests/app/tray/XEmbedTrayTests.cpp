@@ -363,9 +363,9 @@ protected:
                    : std::nullopt;
     }
     // The primary button pressed or released at `at`, as a person's click does.
-    void button(const char* upOrDown, QPoint at) const {
+    void button(const char* upOrDown, QPoint at, const char* which = "1") const {
         EXPECT_EQ(x->run(QStringLiteral("xdotool"),
-                         {"mousemove", std::to_string(at.x()), std::to_string(at.y()), upOrDown, "1"})
+                         {"mousemove", std::to_string(at.x()), std::to_string(at.y()), upOrDown, which})
                       ->waitForExit(patience),
                   0);
     }
@@ -427,11 +427,11 @@ TEST_F(RealApplicationTest, TheIconDocksInTrayerAndAnswersItsClicks) {
     test::PlayedWatcher watcher(bus.address(), {.host = false});
     watcher.start();
     startApplication();
-    const auto click = [&](QPoint at, const char* button) {
-        EXPECT_EQ(x->run(QStringLiteral("xdotool"),
-                         {"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", button})
-                      ->waitForExit(patience),
-                  0);
+    // Held as a person holds it: what a press opens must still take the pointer once the button is up.
+    const auto click = [&](QPoint at, const char* which) {
+        button("mousedown", at, which);
+        hold(80ms);
+        button("mouseup", at, which);
     };
     // The first-run guide opens by itself, and would close the panel as it comes.
     ASSERT_TRUE(test::runQtUntil(
@@ -439,6 +439,8 @@ TEST_F(RealApplicationTest, TheIconDocksInTrayerAndAnswersItsClicks) {
         << x->windowTree().toStdString();
     // Away from the tray and from the guide.
     const QPoint elsewhere(2, 790);
+    // The panel or the menu, not the icon's tooltip, which the pointer held on the icon brings up.
+    const auto shown = [&] { return test::panelWindowIn(x->windowTree(), {60, 60}); };
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);
         std::optional<test::DockedWindow> icon;
@@ -460,17 +462,18 @@ TEST_F(RealApplicationTest, TheIconDocksInTrayerAndAnswersItsClicks) {
         EXPECT_EQ(screenPixels(x->name(), place).pixel(0, 0), panelBackground.pixel(0, 0));
 
         click(place.center(), "1");
+        // It hangs from the icon, once the window manager has placed it.
         std::optional<test::PanelWindow> panel;
         EXPECT_TRUE(test::runQtUntil(
-            [&] { return (panel = test::panelWindowIn(x->windowTree())).has_value(); }, {}, patience))
+            [&] {
+                panel = shown();
+                return panel && panel->place.top() > place.top() && panel->place.left() <= place.right() &&
+                       panel->place.right() >= place.left();
+            },
+            {}, patience))
             << x->windowTree().toStdString() << application->output();
-        // It hangs from the icon.
-        EXPECT_TRUE(panel && panel->place.top() > place.top() && panel->place.left() <= place.right() &&
-                    panel->place.right() >= place.left())
-            << x->windowTree().toStdString();
         click(elsewhere, "1");
-        EXPECT_TRUE(
-            test::runQtUntil([&] { return !test::panelWindowIn(x->windowTree()).has_value(); }, {}, patience))
+        EXPECT_TRUE(test::runQtUntil([&] { return !shown().has_value(); }, {}, patience))
             << x->windowTree().toStdString();
 
         // The menu: a window of the application's like the panel, of its own size.
@@ -478,14 +481,13 @@ TEST_F(RealApplicationTest, TheIconDocksInTrayerAndAnswersItsClicks) {
         std::optional<test::PanelWindow> menu;
         EXPECT_TRUE(test::runQtUntil(
             [&] {
-                menu = test::panelWindowIn(x->windowTree());
+                menu = shown();
                 return menu && panel && menu->place.size() != panel->place.size();
             },
             {}, patience))
             << x->windowTree().toStdString() << application->output();
         click(elsewhere, "1");
-        EXPECT_TRUE(
-            test::runQtUntil([&] { return !test::panelWindowIn(x->windowTree()).has_value(); }, {}, patience))
+        EXPECT_TRUE(test::runQtUntil([&] { return !shown().has_value(); }, {}, patience))
             << x->windowTree().toStdString();
 
         trayer.reset();
