@@ -136,12 +136,12 @@ SwaySession::~SwaySession() {
 std::unique_ptr<AgentProcess>
 SwaySession::run(const QString& program, const std::vector<std::string>& arguments,
                  std::vector<std::pair<std::string, std::string>> environment) const {
-    for (auto&& [name, value] : {std::pair<std::string, std::string>("DISPLAY", xDisplay_.toStdString()),
+    for (const auto& variable : {std::pair<std::string, std::string>("DISPLAY", xDisplay_.toStdString()),
                                  {"WAYLAND_DISPLAY", waylandDisplay_},
                                  {"SWAYSOCK", commandSocketIn(home_ / "run").toStdString()}}) {
         if (std::none_of(environment.begin(), environment.end(),
-                         [&](const auto& given) { return given.first == name; })) {
-            environment.emplace_back(name, value);
+                         [&](const auto& given) { return given.first == variable.first; })) {
+            environment.push_back(variable);
         }
     }
     return runProgram(home_, program, arguments, std::move(environment));
