@@ -1,5 +1,6 @@
 #include "app/desktop/SwayCommands.hpp"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,8 +15,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Sway answers at once; a sway that does not is as good as none.
+// Sway answers at once; a sway that does not, in all, is as good as none.
 constexpr auto answerLimit = 500ms;
+// Far more than the results of the few commands the application sends.
+constexpr uint32_t largestAnswer = 64 * 1024;
 // Each message: the magic, the payload's length and its type, in the machine's own byte order.
 constexpr char magic[] = {'i', '3', '-', 'i', 'p', 'c'};
 constexpr uint32_t runCommand = 0;
@@ -28,12 +31,12 @@ QByteArray message(uint32_t type, const QByteArray& payload) {
     return bytes + payload;
 }
 
-// Reads exactly `size` bytes, waiting at most the answer limit for each part.
-std::optional<QByteArray> readExactly(QLocalSocket& socket, qsizetype size) {
+// Reads exactly `size` bytes, by `deadline`.
+std::optional<QByteArray> readExactly(QLocalSocket& socket, qsizetype size, const QDeadlineTimer& deadline) {
     QByteArray bytes;
     while (bytes.size() < size) {
         if (socket.bytesAvailable() == 0 &&
-            !socket.waitForReadyRead(std::chrono::milliseconds(answerLimit).count())) {
+            (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))) {
             return std::nullopt;
         }
         bytes += socket.read(size - bytes.size());
@@ -49,19 +52,24 @@ std::optional<SwayCommands> SwayCommands::ofThisSession() {
 }
 
 bool SwayCommands::run(const QString& commands) const {
+    // One limit for the whole exchange: the interface thread waits for it.
+    const QDeadlineTimer deadline(answerLimit);
     QLocalSocket socket;
     socket.connectToServer(socket_);
-    if (!socket.waitForConnected(std::chrono::milliseconds(answerLimit).count())) {
+    if (!socket.waitForConnected(int(deadline.remainingTime()))) {
         return false;
     }
     socket.write(message(runCommand, commands.toUtf8()));
-    const auto header = readExactly(socket, headerSize);
+    const auto header = readExactly(socket, headerSize, deadline);
     if (!header || !header->startsWith(QByteArray(magic, sizeof(magic)))) {
         return false;
     }
     uint32_t length = 0;
     std::memcpy(&length, header->constData() + sizeof(magic), sizeof(length));
-    const auto payload = readExactly(socket, length);
+    if (length > largestAnswer) {
+        return false;
+    }
+    const auto payload = readExactly(socket, length, deadline);
     if (!payload) {
         return false;
     }
