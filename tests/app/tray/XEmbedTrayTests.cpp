@@ -441,6 +441,19 @@ TEST_F(RealApplicationTest, TheIconDocksInTrayerAndAnswersItsClicks) {
     const QPoint elsewhere(2, 790);
     // The panel or the menu, not the icon's tooltip, which the pointer held on the icon brings up.
     const auto shown = [&] { return test::panelWindowIn(x->windowTree(), {60, 60}); };
+    // A click elsewhere closes what shows. The popup takes the pointer a moment after it maps, and a click
+    // in that moment passes it by: the click is made again while it stays, which never helps a popup that
+    // could not take the pointer at all.
+    const auto closesOnAClickElsewhere = [&] {
+        const auto until = std::chrono::steady_clock::now() + patience;
+        do {
+            click(elsewhere, "1");
+            if (test::runQtUntil([&] { return !shown().has_value(); }, {}, 1s)) {
+                return true;
+            }
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
+    };
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE(start);
         std::optional<test::DockedWindow> icon;
@@ -472,9 +485,7 @@ TEST_F(RealApplicationTest, TheIconDocksInTrayerAndAnswersItsClicks) {
             },
             {}, patience))
             << x->windowTree().toStdString() << application->output();
-        click(elsewhere, "1");
-        EXPECT_TRUE(test::runQtUntil([&] { return !shown().has_value(); }, {}, patience))
-            << x->windowTree().toStdString();
+        EXPECT_TRUE(closesOnAClickElsewhere()) << x->windowTree().toStdString();
 
         // The menu: a window of the application's like the panel, of its own size.
         click(place.center(), "3");
@@ -486,9 +497,7 @@ TEST_F(RealApplicationTest, TheIconDocksInTrayerAndAnswersItsClicks) {
             },
             {}, patience))
             << x->windowTree().toStdString() << application->output();
-        click(elsewhere, "1");
-        EXPECT_TRUE(test::runQtUntil([&] { return !shown().has_value(); }, {}, patience))
-            << x->windowTree().toStdString();
+        EXPECT_TRUE(closesOnAClickElsewhere()) << x->windowTree().toStdString();
 
         trayer.reset();
         trayer.emplace(*x);
