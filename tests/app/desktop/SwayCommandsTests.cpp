@@ -56,10 +56,12 @@ private:
     std::thread thread_;
 };
 
-std::string header(uint32_t length) {
+// A reply that announces `length` bytes of payload and then sends `payload`.
+std::string reply(uint32_t length, const std::string& payload) {
     std::string bytes = "i3-ipc";
     const uint32_t fields[] = {length, 0};
     bytes.append(reinterpret_cast<const char*>(fields), sizeof(fields));
+    bytes.append(payload);
     return bytes;
 }
 
@@ -72,9 +74,9 @@ TEST(SwayCommands, ASwayThatAnswersSlowlyOrTooMuchCostsTheLimitAtMost) {
         bool ran;
     };
     const Row rows[] = {
-        {"an answer at once", header(uint32_t(success.size())) + success, 0ms, true},
-        {"an answer a byte every 200 ms", header(uint32_t(success.size())) + success, 200ms, false},
-        {"an answer of a gigabyte", header(1U << 30) + std::string(64, ' '), 0ms, false},
+        {"an answer at once", reply(uint32_t(success.size()), success), 0ms, true},
+        {"an answer a byte every 200 ms", reply(uint32_t(success.size()), success), 200ms, false},
+        {"an answer of a gigabyte", reply(1U << 30, std::string(64, ' ')), 0ms, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
